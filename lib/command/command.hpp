@@ -1,0 +1,142 @@
+// A small library of nested commands with persistent long-form flags,
+// required-flag checks, generated help and usage, a `help` command and
+// hidden shell-completion requests.
+//
+// Commands are long-lived objects that the program links into a tree once
+// (AddCommand does not take ownership). Execute runs one invocation on the
+// tree: it selects a command from the words, parses its flags, shows help or
+// runs it, and reports errors on the given streams. It leaves the tree as it
+// found it (flag values reset, temporary children removed), so it may be
+// called again in the same process. Nothing here throws; not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/error/error.hpp"
+
+namespace orsolan::lib::command {
+
+using error::Error;
+using error::Result;
+using error::Status;
+
+class Command;
+
+// The run operation of a command: the command itself and its positional words.
+using RunFunc = std::function<Status(Command& cmd, const std::vector<std::string>& args)>;
+
+enum class FlagKind { String, Int, Bool };
+
+struct Flag {
+  std::string name;
+  char shorthand = 0;  // one-letter form, or 0 for none
+  std::string usage;
+  FlagKind kind = FlagKind::String;
+  std::string defaultText;  // the default in its text form ("", "0", "false", ...)
+
+  // Parsed state of the current invocation.
+  std::string stringValue;
+  std::int64_t intValue = 0;
+  bool boolValue = false;
+  bool changed = false;  // given on the command line
+  bool required = false;
+};
+
+// A set of flags, listed in name order. Flags are owned by the set that
+// registered them; a command's merged set refers to them.
+class FlagSet {
+ public:
+  FlagSet();
+  ~FlagSet();
+  FlagSet(const FlagSet&) = delete;
+  FlagSet& operator=(const FlagSet&) = delete;
+
+  // Registering a name twice is an error.
+  [[nodiscard]] Status AddString(std::string name, std::string defaultValue, std::string usage);
+  [[nodiscard]] Status AddInt(std::string name, std::int64_t defaultValue, std::string usage);
+  [[nodiscard]] Status AddBool(std::string name, bool defaultValue, std::string usage, char shorthand = 0);
+  [[nodiscard]] Status MarkRequired(std::string_view name);
+
+  [[nodiscard]] const Flag* Lookup(std::string_view name) const;
+  [[nodiscard]] Flag* Lookup(std::string_view name);
+
+  // Typed reads by name: an undefined name or another kind is an error.
+  [[nodiscard]] Result<std::string> GetString(std::string_view name) const;
+  [[nodiscard]] Result<std::int64_t> GetInt(std::string_view name) const;
+  [[nodiscard]] Result<bool> GetBool(std::string_view name) const;
+
+  // All flags, in name order.
+  [[nodiscard]] std::vector<const Flag*> Sorted() const;
+
+  struct Impl;
+
+ private:
+  friend class Command;
+  friend struct Access;
+  std::unique_ptr<Impl> impl_;
+};
+
+class Command {
+ public:
+  struct Options {
+    std::string use;        // first word is the command's name
+    std::string shortText;
+    std::string longText;   // may be empty
+    RunFunc run;            // empty for a group command
+  };
+
+  explicit Command(Options options);
+  ~Command();
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+
+  // Links child under this command, after the children already added.
+  void AddCommand(Command& child);
+  void RemoveCommand(Command& child);
+
+  // Flags registered here that apply to this command and its descendants.
+  [[nodiscard]] FlagSet& PersistentFlags();
+
+  // Every flag that applies to this command: its own (the help flag once
+  // added), its persistent ones and those inherited from its ancestors. This
+  // is the set that run operations read flag values from.
+  [[nodiscard]] FlagSet& Flags();
+
+  [[nodiscard]] std::string_view Name() const;
+  [[nodiscard]] const std::string& Use() const;
+  [[nodiscard]] const std::string& Short() const;
+  [[nodiscard]] const std::string& Long() const;
+  [[nodiscard]] bool Runnable() const;
+  [[nodiscard]] Command* Parent() const;
+  [[nodiscard]] const std::vector<Command*>& Children() const;
+  [[nodiscard]] std::string CommandPath() const;
+
+  // The help and usage texts as Execute would write them.
+  [[nodiscard]] std::string HelpText();
+  [[nodiscard]] std::string UsageText();
+
+  struct Impl;
+
+ private:
+  friend struct Access;
+  std::unique_ptr<Impl> impl_;
+};
+
+struct Streams {
+  std::ostream& out;  // help, completion answers
+  std::ostream& err;  // "Error:" lines, usage after an error, hints
+};
+
+// Runs one invocation on root with the given words (the program name left
+// out). Returns the error that ended it, after writing the "Error:" line and
+// the usage or hint to streams.err; help counts as success.
+[[nodiscard]] Status Execute(Command& root, std::span<const std::string> args, Streams streams);
+
+}  // namespace orsolan::lib::command

@@ -1,0 +1,48 @@
+// Text helpers shared by the parsers and their messages: UTF-8 decoding and the
+// quoting used when untrusted input is shown back to the user. Quoting never
+// lets a raw control character or an invalid UTF-8 byte through.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orsolan::lib::text {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+struct Rune {
+  char32_t value;      // kReplacementChar when !valid
+  std::size_t width;   // bytes taken from the input, at least 1
+  bool valid;
+};
+
+// Decodes the character at the start of a non-empty text. A byte that does not
+// begin a well-formed UTF-8 sequence (overlong forms, surrogates and values
+// above U+10FFFF included) decodes alone as an invalid rune of width 1.
+[[nodiscard]] Rune DecodeRune(std::string_view s) noexcept;
+
+[[nodiscard]] bool IsValidUtf8(std::string_view s) noexcept;
+
+// Appends the UTF-8 form of c (which must be a Unicode scalar value).
+void AppendUtf8(std::string& out, char32_t c);
+
+// The text in double quotes: \" and \\, the seven named C escapes, \xHH for
+// other C0 controls, DEL and each invalid byte, \u00HH for C1 controls; every
+// other character as it is.
+[[nodiscard]] std::string Quote(std::string_view s);
+
+// One character (the first of a non-empty text) in single quotes, with the
+// escapes of Quote except that ' is escaped and " is not.
+[[nodiscard]] std::string QuoteLetter(std::string_view s);
+
+// True when the text can be shown between back quotes as it is: no back quote,
+// no control character but tab (C0, DEL, C1) and nothing but valid UTF-8.
+[[nodiscard]] bool CanBackquote(std::string_view s) noexcept;
+
+// Words as a bracketed, space-separated list, each in back quotes, or quoted
+// with Quote when it cannot stand in back quotes: [`a` `b`].
+[[nodiscard]] std::string QuoteWordList(std::span<const std::string> words);
+
+}  // namespace orsolan::lib::text
