@@ -1,0 +1,25 @@
+#include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
+
+#include "cli/util/cliflag/cliflag.hpp"
+
+namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
+namespace {
+
+constexpr const char* kIndexFlag = "index";
+constexpr const char* kSeedFlag = "seed";
+
+}  // namespace
+
+Status AddIndexFlag(Command& c) {
+  return util::cliflag::AddPersistentIntFlag(c, kIndexFlag, 0, "account index", true);
+}
+
+Status AddSeedFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "orsolan seed", true);
+}
+
+Result<std::int64_t> GetIndexFlagValue(Command& c) { return c.Flags().GetInt(kIndexFlag); }
+
+Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::account::flag

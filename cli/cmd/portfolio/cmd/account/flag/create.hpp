@@ -1,0 +1,23 @@
+// The flags of `portfolio account create`, both required: their
+// registration and their accessors, which read values back by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lib/command/command.hpp"
+#include "lib/error/error.hpp"
+
+namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
+
+using lib::command::Command;
+using lib::error::Result;
+using lib::error::Status;
+
+[[nodiscard]] Status AddIndexFlag(Command& c);
+[[nodiscard]] Status AddSeedFlag(Command& c);
+
+[[nodiscard]] Result<std::int64_t> GetIndexFlagValue(Command& c);
+[[nodiscard]] Result<std::string> GetSeedFlagValue(Command& c);
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::account::flag

@@ -1,0 +1,28 @@
+// The handler behind `portfolio account create`. It reads the index and the
+// seed, asks the vault core for the account's key and writes it in hex.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/util/printer/printer.hpp"
+#include "lib/command/command.hpp"
+#include "lib/error/error.hpp"
+
+namespace orsolan::cli::cmd::portfolio::cmd::account::handler {
+
+class Account {
+ public:
+  explicit Account(util::printer::Printer& printer) : printer(printer) {}
+
+  // Writes the key of the account selected by the index and seed flags as
+  // 64 lower-case hex digits. Nothing is written on failure.
+  [[nodiscard]] lib::error::Status Create(lib::command::Command& cmd, const std::vector<std::string>& args);
+
+ private:
+  util::printer::Printer& printer;
+};
+
+[[nodiscard]] Account New(util::printer::Printer& printer);
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::account::handler

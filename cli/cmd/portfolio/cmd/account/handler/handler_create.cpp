@@ -1,0 +1,29 @@
+#include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
+#include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
+#include "lib/hex/hex.hpp"
+#include "orsolan.hpp"
+
+namespace orsolan::cli::cmd::portfolio::cmd::account::handler {
+
+using lib::error::Fail;
+using lib::error::Status;
+using lib::error::Wrap;
+
+Status Account::Create(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
+  const auto index = flag::GetIndexFlagValue(cmd);
+  if (!index) return Fail(index.error());
+  const auto seedText = flag::GetSeedFlagValue(cmd);
+  if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
+
+  // An empty text decodes to a present, empty seed, which the derivation
+  // then refuses as too short.
+  const auto seed = lib::hex::Decode(*seedText);
+  if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
+  const auto key = CreateAccount(seed->span(), *index);
+  if (!key) return Fail(Wrap("failed to create account", key.error()));
+
+  printer.Text(lib::hex::Encode(key->span()).view());
+  return {};
+}
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::account::handler

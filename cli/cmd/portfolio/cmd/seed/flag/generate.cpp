@@ -1,0 +1,25 @@
+#include "cli/cmd/portfolio/cmd/seed/flag/generate.hpp"
+
+#include "cli/util/cliflag/cliflag.hpp"
+
+namespace orsolan::cli::cmd::portfolio::cmd::seed::flag {
+namespace {
+
+constexpr const char* kMnemonicFlag = "mnemonic";
+constexpr const char* kSeedFlag = "seed";
+
+}  // namespace
+
+Status AddMnemonicFlag(Command& c) {
+  return util::cliflag::AddPersistentBoolFlag(c, kMnemonicFlag, false, "Generate mnemonic phrase", false);
+}
+
+Status AddSeedFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "Seed to mnemonic phrase", false);
+}
+
+Result<bool> GetMnemonicFlagValue(Command& c) { return c.Flags().GetBool(kMnemonicFlag); }
+
+Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::seed::flag

@@ -1,0 +1,32 @@
+// The handler behind `portfolio seed generate`. It reads the flags, asks the
+// vault core for a seed or a mnemonic and writes one result line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/util/printer/printer.hpp"
+#include "lib/command/command.hpp"
+#include "lib/error/error.hpp"
+
+namespace orsolan::cli::cmd::portfolio::cmd::seed::handler {
+
+class Seed {
+ public:
+  explicit Seed(util::printer::Printer& printer) : printer(printer) {}
+
+  // Writes a new seed in hex, or a mnemonic, or the given seed text as it is,
+  // as the mnemonic and seed flags select. Nothing is written on failure.
+  [[nodiscard]] lib::error::Status Generate(lib::command::Command& cmd, const std::vector<std::string>& args);
+
+ private:
+  [[nodiscard]] lib::error::Status generateNewSeed(bool asMnemonic);
+  [[nodiscard]] lib::error::Status printMnemonicOf(std::string_view seedText);
+
+  util::printer::Printer& printer;
+};
+
+[[nodiscard]] Seed New(util::printer::Printer& printer);
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::seed::handler

@@ -1,0 +1,33 @@
+// The root of the command tree, the process-wide result printer, and
+// Execute, the one place that turns an invocation's outcome into output and
+// an exit status.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "cli/util/printer/printer.hpp"
+#include "lib/command/command.hpp"
+
+namespace orsolan::cli::cmd {
+
+extern lib::command::Command RootCmd;
+
+// Set once at start-up, before any command module registers itself, and
+// never replaced.
+extern std::unique_ptr<util::printer::Printer> ResultPrinter;
+
+// Creates ResultPrinter (the first step of start-up).
+void initResultPrinter();
+
+// Runs one invocation of the tree with `args` (the program name left out).
+// On failure the parser has already reported on streams.err; this writes the
+// error's text and a line break to streams.out. Returns the exit status.
+[[nodiscard]] int ExecuteWith(std::span<const std::string> args, lib::command::Streams streams);
+
+// Runs the process's own arguments on the standard streams; returns on
+// success and ends the process with status 1 on failure.
+void Execute(int argc, char** argv);
+
+}  // namespace orsolan::cli::cmd

@@ -1,0 +1,13 @@
+// Start-up assembly of the program, in the order the program's output
+// depends on: the result printer, `portfolio` under the root, the BLS
+// library (a failure ends the process here, before any command line is
+// looked at), then the account and seed modules.
+#pragma once
+
+namespace orsolan::cli {
+
+// Idempotent: a second call does nothing. Ends the process with status 1 on
+// a failure, after a time-stamped line on standard error.
+void startUp();
+
+}  // namespace orsolan::cli

@@ -1,0 +1,53 @@
+// The single path for a command's results. Handlers receive a Printer and
+// never write to a stream themselves, so what reaches standard output is
+// decided here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/error/error.hpp"
+
+namespace orsolan::cli::util::printer {
+
+// The readable name of a type, as shown in encoding errors.
+[[nodiscard]] std::string TypeName(const std::type_info& type);
+
+// Any value with a JSON form, captured with the name of its type. It refers
+// to the value, so it lives only for the call it is made for.
+class JsonValue {
+ public:
+  template <class T>
+  JsonValue(const T& value)  // NOLINT(google-explicit-constructor): any value may be printed
+      : typeName_(TypeName(typeid(T))), toJson_([&value] { return nlohmann::ordered_json(value); }) {}
+
+  [[nodiscard]] const std::string& TypeName() const noexcept { return typeName_; }
+
+  // The value as indented JSON with <, > and & escaped, or the encoder's error.
+  [[nodiscard]] lib::error::Result<std::string> Encode() const;
+
+ private:
+  std::string typeName_;
+  std::function<nlohmann::ordered_json()> toJson_;
+};
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  // Writes "Error: <text>" and a line break; nothing for a null error.
+  virtual void Error(const lib::error::Error* err) = 0;
+
+  // Writes the value as JSON, each level indented by two spaces, and a line
+  // break; on a value that cannot be encoded writes nothing and fails.
+  [[nodiscard]] virtual lib::error::Status JSON(const JsonValue& obj) = 0;
+
+  // Writes the text and a line break. Write failures are ignored.
+  virtual void Text(std::string_view text) = 0;
+};
+
+}  // namespace orsolan::cli::util::printer

@@ -1,0 +1,22 @@
+// Runs a program as a child process with the given arguments and collects
+// everything it writes to standard output and standard error, and how it
+// ended. Used by the end-to-end tests to check all three exactly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orsolan::tests {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;  // -1 when the process did not exit normally
+  int termSignal = 0;
+};
+
+// Arguments are passed as they are (any bytes but NUL); standard input is
+// /dev/null and the environment is empty.
+[[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace orsolan::tests
