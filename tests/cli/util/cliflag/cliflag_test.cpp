@@ -1,0 +1,52 @@
+// The flag-registration functions: long form only, persistent, usage text
+// with " (required)" and the required mark.
+#include "cli/util/cliflag/cliflag.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orsolan::cli::util::cliflag {
+namespace {
+
+using lib::command::FlagKind;
+
+TEST(CliFlag, RegistersPersistentLongFlagsWithTheirUsage) {
+  Command c({.use = "leaf", .shortText = "s", .longText = "", .run = {}});
+  ASSERT_TRUE(AddPersistentStringFlag(c, "seed", "", "orsolan seed", true));
+  ASSERT_TRUE(AddPersistentIntFlag(c, "index", 0, "account index", false));
+  ASSERT_TRUE(AddPersistentBoolFlag(c, "mnemonic", false, "Generate mnemonic phrase", false));
+
+  struct Row {
+    const char* name;
+    FlagKind kind;
+    const char* usage;
+    bool required;
+  };
+  for (const Row& row : {Row{"seed", FlagKind::String, "orsolan seed (required)", true},
+                         Row{"index", FlagKind::Int, "account index", false},
+                         Row{"mnemonic", FlagKind::Bool, "Generate mnemonic phrase", false}}) {
+    SCOPED_TRACE(row.name);
+    const auto* flag = c.PersistentFlags().Lookup(row.name);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->kind, row.kind);
+    EXPECT_EQ(flag->usage, row.usage);
+    EXPECT_EQ(flag->required, row.required);
+    EXPECT_EQ(flag->shorthand, 0);
+  }
+}
+
+TEST(CliFlag, DefaultsAreKeptAsGiven) {
+  Command c({.use = "leaf", .shortText = "s", .longText = "", .run = {}});
+  ASSERT_TRUE(AddPersistentStringFlag(c, "name", "main", "wallet name", false));
+  ASSERT_TRUE(AddPersistentIntFlag(c, "count", 3, "how many", false));
+  EXPECT_EQ(c.PersistentFlags().Lookup("name")->defaultText, "main");
+  EXPECT_EQ(c.PersistentFlags().Lookup("count")->defaultText, "3");
+}
+
+TEST(CliFlag, RegisteringANameTwiceFails) {
+  Command c({.use = "leaf", .shortText = "s", .longText = "", .run = {}});
+  ASSERT_TRUE(AddPersistentStringFlag(c, "seed", "", "a", false));
+  EXPECT_FALSE(AddPersistentStringFlag(c, "seed", "", "b", true));
+}
+
+}  // namespace
+}  // namespace orsolan::cli::util::cliflag
