@@ -1,0 +1,82 @@
+#include "lib/bip39/bip39.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace orsolan::lib::bip39 {
+namespace {
+
+constexpr std::size_t kMinEntropyBytes = 16;
+constexpr std::size_t kMaxEntropyBytes = 32;
+constexpr std::size_t kBitsPerWord = 11;
+constexpr std::size_t kLongestWord = 8;
+
+constexpr const char* kBadLength = "Entropy length must be [128, 256] and a multiple of 32";
+
+// Checked on the byte count so no size can overflow on the way to bits.
+bool validEntropyBytes(std::size_t bytes) noexcept {
+  return bytes >= kMinEntropyBytes && bytes <= kMaxEntropyBytes && bytes % 4 == 0;
+}
+
+}  // namespace
+
+error::Status FillEntropy(std::span<std::uint8_t> out) {
+  // RAND_bytes takes an int count, so a longer buffer is filled in pieces.
+  constexpr std::size_t kMaxChunk = INT_MAX;
+  for (std::size_t done = 0; done < out.size();) {
+    const std::size_t chunk = std::min(out.size() - done, kMaxChunk);
+    if (RAND_bytes(out.data() + done, static_cast<int>(chunk)) != 1) {
+      secret::Wipe(out.data(), out.size());
+      return error::Fail("secure random source failed");
+    }
+    done += chunk;
+  }
+  return {};
+}
+
+error::Result<secret::Bytes> NewEntropy(std::size_t bits) {
+  if (bits % 8 != 0 || !validEntropyBytes(bits / 8)) return error::Fail(kBadLength);
+  secret::Bytes entropy(bits / 8);
+  if (auto filled = FillEntropy(entropy.span()); !filled) return error::Fail(filled.error());
+  return entropy;
+}
+
+error::Result<secret::String> EntropyToMnemonic(std::span<const std::uint8_t> entropy) {
+  if (!validEntropyBytes(entropy.size())) return error::Fail(kBadLength);
+
+  // The entropy followed by its SHA-256 digest: the checksum is the first
+  // ENT/32 bits of the digest (at most 8), so the bits to cut into words are a
+  // prefix of this buffer.
+  secret::Array<kMaxEntropyBytes + EVP_MAX_MD_SIZE> bits;
+  std::copy(entropy.begin(), entropy.end(), bits.data());
+  unsigned int digestSize = 0;
+  if (EVP_Digest(entropy.data(), entropy.size(), bits.data() + entropy.size(), &digestSize, EVP_sha256(),
+                 nullptr) != 1) {
+    return error::Fail("SHA-256 failed");
+  }
+
+  const std::size_t totalBits = entropy.size() * 8 + entropy.size() / 4;
+  const std::size_t words = totalBits / kBitsPerWord;
+  const auto list = EnglishWords();
+
+  secret::String mnemonic;
+  mnemonic.reserve(words * (kLongestWord + 1));
+  for (std::size_t w = 0; w < words; ++w) {
+    // An 11-bit group spans at most three bytes; the digest behind the
+    // checksum bits keeps bytes[byte + 2] inside the buffer.
+    const std::size_t first = w * kBitsPerWord;
+    const std::size_t byte = first / 8;
+    const std::uint32_t window = (std::uint32_t{bits[byte]} << 16U) | (std::uint32_t{bits[byte + 1]} << 8U) |
+                                 std::uint32_t{bits[byte + 2]};
+    const auto shift = static_cast<unsigned>(24 - kBitsPerWord - first % 8);
+    const std::size_t index = (window >> shift) & 0x7FFU;
+    if (w != 0) mnemonic.push_back(' ');
+    mnemonic.append(list[index]);
+  }
+  return mnemonic;
+}
+
+}  // namespace orsolan::lib::bip39

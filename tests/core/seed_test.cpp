@@ -1,0 +1,86 @@
+#include "tests/support/failing_random.hpp"  // first: it sets how OpenSSL's headers are read
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "orsolan.hpp"
+
+namespace orsolan {
+namespace {
+
+std::size_t WordCount(std::string_view text) {
+  return text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+}
+
+TEST(GenerateNewSeed, GivesDifferent32ByteSeeds) {
+  const auto a = GenerateNewSeed();
+  const auto b = GenerateNewSeed();
+  ASSERT_TRUE(a.has_value()) << a.error().Text();
+  ASSERT_TRUE(b.has_value()) << b.error().Text();
+  static_assert(Seed::size() == 32);
+  EXPECT_NE(*a, *b);
+  EXPECT_NE(*a, Seed{});
+}
+
+TEST(GenerateNewSeed, NewSeedHasA24WordMnemonic) {
+  const auto seed = GenerateNewSeed();
+  ASSERT_TRUE(seed.has_value());
+  const auto mnemonic = SeedToMnemonic(seed->span());
+  ASSERT_TRUE(mnemonic.has_value()) << mnemonic.error().Text();
+  EXPECT_EQ(WordCount(mnemonic->view()), 24U);
+}
+
+TEST(GenerateNewSeed, FailingRandomSourceIsAnError) {
+  const tests::FailingRandomSource failing;
+  const auto seed = GenerateNewSeed();
+  ASSERT_FALSE(seed.has_value());
+  EXPECT_EQ(seed.error().Text(), "secure random source failed");
+}
+
+TEST(SeedToMnemonic, KnownSeeds) {
+  struct Case {
+    std::vector<std::uint8_t> seed;
+    std::string mnemonic;
+  };
+  const std::vector<Case> cases = {
+      {std::vector<std::uint8_t>(16, 0x00),
+       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"},
+      {std::vector<std::uint8_t>(32, 0xff),
+       "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo vote"},
+      {std::vector<std::uint8_t>(24, 0x80),
+       "letter advice cage absurd amount doctor acoustic avoid letter advice cage absurd amount doctor acoustic "
+       "avoid letter always"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mnemonic);
+    const auto mnemonic = SeedToMnemonic(c.seed);
+    ASSERT_TRUE(mnemonic.has_value()) << mnemonic.error().Text();
+    EXPECT_EQ(mnemonic->view(), c.mnemonic);
+  }
+}
+
+TEST(SeedToMnemonic, WordCountFollowsSeedLength) {
+  for (const auto& [bytes, words] : std::array<std::pair<std::size_t, std::size_t>, 5>{
+           {{16, 12}, {20, 15}, {24, 18}, {28, 21}, {32, 24}}}) {
+    SCOPED_TRACE(bytes);
+    const auto mnemonic = SeedToMnemonic(std::vector<std::uint8_t>(bytes, 0x3c));
+    ASSERT_TRUE(mnemonic.has_value());
+    EXPECT_EQ(WordCount(mnemonic->view()), words);
+  }
+}
+
+TEST(SeedToMnemonic, BadLengthErrorPassesThroughUnchanged) {
+  for (const std::size_t bytes : {0U, 12U, 17U, 36U}) {
+    SCOPED_TRACE(bytes);
+    const auto mnemonic = SeedToMnemonic(std::vector<std::uint8_t>(bytes, 0x01));
+    ASSERT_FALSE(mnemonic.has_value());
+    EXPECT_EQ(mnemonic.error().Text(), "Entropy length must be [128, 256] and a multiple of 32");
+  }
+}
+
+}  // namespace
+}  // namespace orsolan
