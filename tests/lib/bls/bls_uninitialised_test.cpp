@@ -1,0 +1,47 @@
+// The layer before any successful blsInit. Nothing in this binary may set the
+// curve up, so every case sees the state a process starts in.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "lib/bls/bls.hpp"
+
+namespace orsolan::lib::bls {
+namespace {
+
+TEST(BlsUninitialised, RefusesModesAndKeys) {
+  EXPECT_FALSE(IsInitialised());
+  EXPECT_EQ(blsSetETHmode(kEthModeDraft07), -1);
+  EXPECT_EQ(EthMode(), -1);
+
+  const std::vector<std::uint8_t> one(32, 0x01);
+  SecretKey sk;
+  EXPECT_EQ(blsSecretKeyDeserialize(sk, one), 0U);
+  std::array<std::uint8_t, kSecretKeySize> out{};
+  EXPECT_EQ(blsSecretKeySerialize(out, sk), 0U);
+
+  const auto wrapped = SecretKeyFromBytes(one);
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_EQ(wrapped.error().Text(), "invalid private key: the BLS library is not initialised");
+  const auto bytes = SecretKeyToBytes(sk);
+  EXPECT_FALSE(bytes.has_value());
+
+  const auto shortKey = SecretKeyFromBytes(std::vector<std::uint8_t>(31, 0));
+  ASSERT_FALSE(shortKey.has_value());
+  EXPECT_EQ(shortKey.error().Text(), "private key must be 32 bytes") << "the size is checked first";
+}
+
+TEST(BlsUninitialised, RefusedInitLeavesItUninitialised) {
+  EXPECT_NE(blsInit(kCurveBls12_381, kCompiledTimeVar - 1), 0);
+  EXPECT_NE(blsInit(4, kCompiledTimeVar), 0);
+  const auto other = Init(4);
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error().Text(), "ERR only BLS12-381");
+  EXPECT_FALSE(IsInitialised());
+  EXPECT_EQ(blsSetETHmode(kEthModeDraft07), -1);
+}
+
+}  // namespace
+}  // namespace orsolan::lib::bls

@@ -1,0 +1,358 @@
+#include "lib/eip2333/eip2333.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orsolan::lib::eip2333 {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const nlohmann::json& Vectors() {
+  static const nlohmann::json vectors = [] {
+    std::ifstream in(ORSOLAN_TEST_DATA_DIR "/eip2333-draft.json");
+    return nlohmann::json::parse(in);
+  }();
+  return vectors;
+}
+
+// Hex of either case, with or without a 0x prefix, as the vector file has it.
+std::vector<std::uint8_t> FromHex(std::string_view hex) {
+  if (hex.starts_with("0x")) hex.remove_prefix(2);
+  const auto nibble = [](char c) -> std::uint8_t {
+    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+    ADD_FAILURE() << "bad hex digit in test data: " << c;
+    return 0;
+  };
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4U | nibble(hex[i + 1])));
+  }
+  EXPECT_EQ(hex.size() % 2, 0U) << hex;
+  return out;
+}
+
+template <std::size_t N>
+std::string ToHex(const secret::Array<N>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < N; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4U]);
+    out.push_back(kDigits[bytes[i] & 0xFU]);
+  }
+  return out;
+}
+
+SecretKey KeyFromHex(std::string_view hex) {
+  const auto bytes = FromHex(hex);
+  EXPECT_EQ(bytes.size(), kSecretKeySize);
+  SecretKey key;
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kSecretKeySize), key.data());
+  return key;
+}
+
+std::vector<std::uint8_t> Seed(std::size_t size) {
+  std::vector<std::uint8_t> seed(size);
+  for (std::size_t i = 0; i < size; ++i) seed[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return seed;
+}
+
+// ---- Known answers ---------------------------------------------------------
+
+TEST(Eip2333Vectors, MasterAndChildOfEveryCase) {
+  ASSERT_EQ(Vectors()["master_child"].size(), 4U);
+  for (const auto& c : Vectors()["master_child"]) {
+    const std::string seedHex = c["seed"];
+    const std::uint32_t index = c["child_index"];
+    SCOPED_TRACE("seed " + seedHex + ", child index " + std::to_string(index));
+
+    const auto master = DeriveMasterSk(FromHex(seedHex));
+    ASSERT_TRUE(master.has_value()) << master.error().Text();
+    EXPECT_EQ(ToHex(*master), c["master_SK_hex"]);
+
+    const auto child = DeriveChildSk(*master, index);
+    ASSERT_TRUE(child.has_value()) << child.error().Text();
+    EXPECT_EQ(ToHex(*child), c["child_SK_hex"]);
+  }
+}
+
+TEST(Eip2333Vectors, IndexAboveInt32IsAllowedForChild) {
+  // The path walk refuses such an index; the primitive itself must not.
+  const auto& c = Vectors()["master_child"][2];
+  ASSERT_EQ(c["child_index"], 4294967295U);
+  const auto child = DeriveChildSk(KeyFromHex(std::string(c["master_SK_hex"])), 4294967295U);
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(ToHex(*child), c["child_SK_hex"]);
+}
+
+TEST(Eip2333Vectors, IntermediateValuesOfOneChild) {
+  const auto& v = Vectors()["intermediate"];
+  const SecretKey master = KeyFromHex(std::string(v["master_SK_hex"]));
+  const std::uint32_t index = v["child_index"];
+  const std::array<std::uint8_t, 4> salt = {
+      static_cast<std::uint8_t>(index >> 24U), static_cast<std::uint8_t>(index >> 16U),
+      static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
+
+  SecretKey notIkm;
+  for (std::size_t i = 0; i < kSecretKeySize; ++i) notIkm[i] = static_cast<std::uint8_t>(~master[i]);
+
+  const std::pair<const char*, const SecretKey*> lamports[] = {{"lamport_0", &master}, {"lamport_1", &notIkm}};
+  for (const auto& [name, ikm] : lamports) {
+    SCOPED_TRACE(name);
+    const auto lamport = IkmToLamportSk(ikm->span(), salt);
+    ASSERT_TRUE(lamport.has_value());
+    const auto& expected = v[name];
+    ASSERT_EQ(expected.size(), kLamportChunks);
+    for (std::size_t chunk = 0; chunk < kLamportChunks; ++chunk) {
+      const auto want = FromHex(std::string(expected[chunk]));
+      const std::vector<std::uint8_t> got(lamport->data() + chunk * kLamportChunkSize,
+                                          lamport->data() + (chunk + 1) * kLamportChunkSize);
+      ASSERT_EQ(got, want) << "chunk " << chunk;
+    }
+  }
+
+  const auto compressed = ParentSkToLamportPk(master, index);
+  ASSERT_TRUE(compressed.has_value());
+  EXPECT_EQ("0x" + ToHex(*compressed), v["compressed_lamport_PK"]);
+
+  const auto child = HkdfModR(compressed->span());
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(ToHex(*child), v["child_SK_hex"]);
+}
+
+TEST(Eip2333Vectors, AccountPathsWalkToTheirKeys) {
+  for (const auto& c : Vectors()["account_path"]) {
+    const std::string path = c["path"];
+    SCOPED_TRACE(path + " under " + std::string(c["seed"]));
+    const auto key = DeriveSkAlongPath(FromHex(std::string(c["seed"])), path);
+    ASSERT_TRUE(key.has_value()) << key.error().Text();
+    EXPECT_EQ(ToHex(*key), c["key_hex"]);
+  }
+}
+
+// ---- Master key --------------------------------------------------------------
+
+TEST(Eip2333Master, SeedOfAtLeast16Bytes) {
+  struct Case {
+    std::size_t size;
+    bool ok;
+  };
+  for (const Case c : {Case{0, false}, Case{1, false}, Case{15, false}, Case{16, true}, Case{17, true},
+                       Case{64, true}, Case{1024, true}}) {
+    SCOPED_TRACE("seed of " + std::to_string(c.size) + " bytes");
+    const auto master = DeriveMasterSk(Seed(c.size));
+    ASSERT_EQ(master.has_value(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(master.error().Text(), "seed must be at least 128 bits");
+    }
+  }
+}
+
+TEST(Eip2333Master, EveryByteOfTheSeedCounts) {
+  const auto seed = Seed(32);
+  const auto base = DeriveMasterSk(seed);
+  ASSERT_TRUE(base.has_value());
+  for (const std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{31}}) {
+    auto changed = seed;
+    changed[at] ^= 1U;
+    const auto other = DeriveMasterSk(changed);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_FALSE(*other == *base) << "flipped byte " << at;
+  }
+  auto longer = seed;
+  longer.push_back(0);
+  EXPECT_FALSE(*DeriveMasterSk(longer) == *base) << "a trailing zero byte must change the key";
+}
+
+// ---- Path components ---------------------------------------------------------
+
+TEST(Eip2333ParsePathIndex, AcceptsDecimalWithinInt32) {
+  struct Case {
+    std::string_view text;
+    std::uint32_t value;
+  };
+  for (const Case c : {Case{"0", 0}, Case{"1", 1}, Case{"+5", 5}, Case{"-0", 0}, Case{"+0", 0}, Case{"-000", 0},
+                       Case{"007", 7}, Case{"12381", 12381}, Case{"2147483647", 2147483647},
+                       Case{"0002147483647", 2147483647}}) {
+    SCOPED_TRACE(std::string(c.text));
+    const auto index = ParsePathIndex(c.text);
+    ASSERT_TRUE(index.has_value()) << index.error().Text();
+    EXPECT_EQ(*index, c.value);
+  }
+}
+
+TEST(Eip2333ParsePathIndex, RefusesEverythingElse) {
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+  };
+  using namespace std::string_view_literals;
+  for (const Case c : {
+           Case{"", R"(invalid index "")"},
+           Case{"+", R"(invalid index "+")"},
+           Case{"-", R"(invalid index "-")"},
+           Case{"-1", R"(invalid index "-1")"},
+           Case{"-2147483648", R"(invalid index "-2147483648")"},
+           Case{"-2147483649", R"(invalid index "-2147483649")"},
+           Case{"2147483648", R"(invalid index "2147483648")"},
+           Case{"4294967295", R"(invalid index "4294967295")"},
+           Case{"4294967296", R"(invalid index "4294967296")"},
+           Case{"99999999999999999999", R"(invalid index "99999999999999999999")"},
+           Case{"++1", R"(invalid index "++1")"},
+           Case{"+-1", R"(invalid index "+-1")"},
+           Case{" 1", R"(invalid index " 1")"},
+           Case{"1 ", R"(invalid index "1 ")"},
+           Case{"1a", R"(invalid index "1a")"},
+           Case{"0x10", R"(invalid index "0x10")"},
+           Case{"1_000", R"(invalid index "1_000")"},
+           Case{"1e3", R"(invalid index "1e3")"},
+           Case{"\xd9\xa1", "invalid index \"\xd9\xa1\""},  // ARABIC-INDIC DIGIT ONE
+           Case{"1\n", R"(invalid index "1\n")"},
+           Case{"\x01" "2", R"(invalid index "\x012")"},
+           Case{"1\0"sv, R"(invalid index "1\x00")"},
+           Case{"\xff", R"(invalid index "\xff")"},
+       }) {
+    SCOPED_TRACE(std::string(c.message));
+    const auto index = ParsePathIndex(c.text);
+    ASSERT_FALSE(index.has_value()) << *index;
+    EXPECT_EQ(index.error().Text(), c.message);
+  }
+}
+
+TEST(Eip2333ParsePathIndex, HugeComponentsAreLinear) {
+  const auto start = std::chrono::steady_clock::now();
+
+  std::string zeros(128 * 1024, '0');
+  zeros.back() = '9';
+  const auto nine = ParsePathIndex(zeros);
+  ASSERT_TRUE(nine.has_value());
+  EXPECT_EQ(*nine, 9U);
+
+  const std::string ones(128 * 1024, '1');
+  const auto tooBig = ParsePathIndex(ones);
+  ASSERT_FALSE(tooBig.has_value());
+  EXPECT_EQ(tooBig.error().Text(), "invalid index \"" + ones + "\"");
+
+  std::string late(128 * 1024, '0');
+  late.back() = 'x';
+  const auto bad = ParsePathIndex(late);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().Text().size(), std::string_view(R"(invalid index "")").size() + late.size());
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+// ---- Path walk ---------------------------------------------------------------
+
+TEST(Eip2333Path, ErrorsInTheirOrder) {
+  struct Case {
+    std::string_view name;
+    std::size_t seedSize;
+    std::string_view path;
+    std::string_view message;
+  };
+  for (const Case c : {
+           Case{"empty path before short seed", 0, "", "no path"},
+           Case{"empty path", 32, "", "no path"},
+           Case{"short seed before a bad component", 15, "m/x", "seed must be at least 128 bits"},
+           Case{"empty seed before a missing master", 0, "x", "seed must be at least 128 bits"},
+           Case{"short seed before an empty component", 15, "/", "seed must be at least 128 bits"},
+           Case{"empty first component", 16, "/m", "no entry at path component 0"},
+           Case{"trailing slash", 16, "m/", "no entry at path component 1"},
+           Case{"double slash", 16, "m//1", "no entry at path component 1"},
+           Case{"lone slash", 16, "/", "no entry at path component 0"},
+           Case{"index first", 16, "1/m", "not master at path component 0"},
+           Case{"upper-case master", 16, "M/1", "not master at path component 0"},
+           Case{"master with space", 16, "m /1", "not master at path component 0"},
+           Case{"second master", 16, "m/m", "invalid master at path component 1"},
+           Case{"late master", 16, "m/1/2/m", "invalid master at path component 3"},
+           Case{"negative index", 16, "m/-1", R"(invalid index "-1" at path component 1)"},
+           Case{"index above int32", 16, "m/2147483648", R"(invalid index "2147483648" at path component 1)"},
+           Case{"bad index before empty", 16, "m/x//", R"(invalid index "x" at path component 1)"},
+           Case{"bad index quoted", 16, "m/1/a\"b\n", R"(invalid index "a\"b\n" at path component 2)"},
+           Case{"account path, bad last", 32, "m/12381/3600/0/0/-1", R"(invalid index "-1" at path component 5)"},
+       }) {
+    SCOPED_TRACE(std::string(c.name));
+    const auto key = DeriveSkAlongPath(Seed(c.seedSize), c.path);
+    ASSERT_FALSE(key.has_value());
+    EXPECT_EQ(key.error().Text(), c.message);
+  }
+}
+
+TEST(Eip2333Path, WalksMasterThenChildren) {
+  const auto seed = Seed(32);
+  const auto master = DeriveMasterSk(seed);
+  ASSERT_TRUE(master.has_value());
+  const auto child5 = DeriveChildSk(*master, 5);
+  ASSERT_TRUE(child5.has_value());
+  const auto grandchild = DeriveChildSk(*child5, 0);
+  ASSERT_TRUE(grandchild.has_value());
+  const auto top = DeriveChildSk(*master, 2147483647);
+  ASSERT_TRUE(top.has_value());
+
+  struct Case {
+    std::string_view path;
+    const SecretKey* want;
+  };
+  for (const Case c : {Case{"m", &*master}, Case{"m/5", &*child5}, Case{"m/+5", &*child5}, Case{"m/005", &*child5},
+                       Case{"m/5/0", &*grandchild}, Case{"m/5/-0", &*grandchild},
+                       Case{"m/2147483647", &*top}}) {
+    SCOPED_TRACE(std::string(c.path));
+    const auto key = DeriveSkAlongPath(seed, c.path);
+    ASSERT_TRUE(key.has_value()) << key.error().Text();
+    EXPECT_TRUE(*key == *c.want);
+  }
+}
+
+TEST(Eip2333Path, OrderOfComponentsMatters) {
+  const auto seed = Seed(32);
+  const auto a = DeriveSkAlongPath(seed, "m/0/0/1");
+  const auto b = DeriveSkAlongPath(seed, "m/1/0/0");
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_FALSE(*a == *b);
+}
+
+TEST(Eip2333Path, HugeComponentIsQuickAndQuotedWhole) {
+  const auto seed = Seed(16);
+  const auto start = std::chrono::steady_clock::now();
+
+  std::string padded = "m/" + std::string(128 * 1024, '0') + "5";
+  const auto key = DeriveSkAlongPath(seed, padded);
+  const auto same = DeriveSkAlongPath(seed, "m/5");
+  ASSERT_TRUE(key.has_value());
+  ASSERT_TRUE(same.has_value());
+  EXPECT_TRUE(*key == *same);
+
+  const std::string huge(128 * 1024, '7');
+  const auto bad = DeriveSkAlongPath(seed, "m/" + huge);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().Text(), "invalid index \"" + huge + "\" at path component 1");
+
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(Eip2333Path, ErrorsNeverShowTheSeed) {
+  const std::string seedText = "a seed that is text, so it would show";
+  const std::vector<std::uint8_t> seed(seedText.begin(), seedText.end());
+  for (const std::string_view path : {"", "m/x", "m//", "x", "m/m", "m/-1"}) {
+    SCOPED_TRACE(std::string(path));
+    const auto key = DeriveSkAlongPath(seed, path);
+    ASSERT_FALSE(key.has_value());
+    EXPECT_THAT(key.error().Text(), Not(HasSubstr("seed that")));
+  }
+}
+
+}  // namespace
+}  // namespace orsolan::lib::eip2333
