@@ -23,7 +23,7 @@ class JsonValue {
  public:
   template <class T>
   JsonValue(const T& value)  // NOLINT(google-explicit-constructor): any value may be printed
-      : typeName_(TypeName(typeid(T))), toJson_([&value] { return nlohmann::ordered_json(value); }) {}
+      : typeName_(printer::TypeName(typeid(T))), toJson_([&value] { return nlohmann::ordered_json(value); }) {}
 
   [[nodiscard]] const std::string& TypeName() const noexcept { return typeName_; }
 

@@ -11,7 +11,7 @@ namespace orsolan::cli::util::printer {
 
 class StandardPrinter final : public Printer {
  public:
-  explicit StandardPrinter(std::ostream& out) : out(out) {}
+  explicit StandardPrinter(std::ostream& stream) : out(stream) {}
 
   void Error(const lib::error::Error* err) override;
   [[nodiscard]] lib::error::Status JSON(const JsonValue& obj) override;

@@ -13,7 +13,7 @@ namespace orsolan::cli::cmd::portfolio::cmd::account::handler {
 
 class Account {
  public:
-  explicit Account(util::printer::Printer& printer) : printer(printer) {}
+  explicit Account(util::printer::Printer& resultPrinter) : printer(resultPrinter) {}
 
   // Writes the key of the account selected by the index and seed flags as
   // 64 lower-case hex digits. Nothing is written on failure.

@@ -14,7 +14,7 @@ namespace orsolan::cli::cmd::portfolio::cmd::seed::handler {
 
 class Seed {
  public:
-  explicit Seed(util::printer::Printer& printer) : printer(printer) {}
+  explicit Seed(util::printer::Printer& resultPrinter) : printer(resultPrinter) {}
 
   // Writes a new seed in hex, or a mnemonic, or the given seed text as it is,
   // as the mnemonic and seed flags select. Nothing is written on failure.
