@@ -42,7 +42,7 @@ struct Flag {
   std::string defaultText;  // the default in its text form ("", "0", "false", ...)
 
   // Parsed state of the current invocation.
-  std::string stringValue;
+  std::string stringValue;  // the current value in text form, whatever the kind ("16" for 0x10)
   std::int64_t intValue = 0;
   bool boolValue = false;
   bool changed = false;  // given on the command line
@@ -58,9 +58,13 @@ class FlagSet {
   FlagSet(const FlagSet&) = delete;
   FlagSet& operator=(const FlagSet&) = delete;
 
-  // Registering a name twice is an error.
-  [[nodiscard]] Status AddString(std::string name, std::string defaultValue, std::string usage);
-  [[nodiscard]] Status AddInt(std::string name, std::int64_t defaultValue, std::string usage);
+  // Registering a name twice in one set, or a letter twice, is an error; so
+  // is a name that cannot be written as --name (empty, leading "-", any "=")
+  // and a letter that is not a printable ASCII character other than - and =.
+  // A flag registered here shadows a persistent one of the same name that
+  // this command inherits.
+  [[nodiscard]] Status AddString(std::string name, std::string defaultValue, std::string usage, char shorthand = 0);
+  [[nodiscard]] Status AddInt(std::string name, std::int64_t defaultValue, std::string usage, char shorthand = 0);
   [[nodiscard]] Status AddBool(std::string name, bool defaultValue, std::string usage, char shorthand = 0);
   [[nodiscard]] Status MarkRequired(std::string_view name);
 
@@ -137,6 +141,29 @@ struct Streams {
 // Runs one invocation on root with the given words (the program name left
 // out). Returns the error that ended it, after writing the "Error:" line and
 // the usage or hint to streams.err; help counts as success.
+//
+// For the invocation the root gets a last child "help" (unless it has a child
+// of that name) and the selected command an on/off flag --help, -h. Words are
+// matched against child names from the root down; flags may stand anywhere,
+// and a flag not known as on/off at a level is taken to carry the next word.
+// An unmatched first command word is an error at the root only. The selected
+// command's flags are then parsed, help is shown if asked for or if the
+// command has no run operation, required flags are checked and it runs.
+// Nothing is written to streams.out on an error path.
+//
+// Shell completion: when the first word is "__complete" or
+// "__completeNoDesc", a hidden child answers instead. The words after it
+// select a command as above; the last word is the one being completed (it
+// may be empty). Answers go to streams.out, one candidate per line:
+//   - nothing when the word is a flag's value (values may be secrets), when
+//     it follows "--", or when it cannot be a command word there;
+//   - for a word starting with "-": the flags of the selected command not
+//     given yet, as "--name" and "-x", in name order, that start with it;
+//   - otherwise the listed children whose names start with it, in name order.
+// With "__complete" a line is the candidate, a tab and its short text or
+// flag usage (first line; no tab when that is empty); with
+// "__completeNoDesc" it is the candidate alone. Completion always succeeds
+// and writes nothing to streams.err.
 [[nodiscard]] Status Execute(Command& root, std::span<const std::string> args, Streams streams);
 
 }  // namespace orsolan::lib::command

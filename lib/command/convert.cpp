@@ -1,0 +1,104 @@
+#include "lib/command/convert.hpp"
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include "lib/text/text.hpp"
+
+namespace orsolan::lib::command {
+namespace {
+
+std::unexpected<error::Error> syntaxError(std::string_view text) {
+  return error::Fail("parsing " + text::Quote(text) + ": invalid syntax");
+}
+
+std::unexpected<error::Error> rangeError(std::string_view text) {
+  return error::Fail("parsing " + text::Quote(text) + ": value out of range");
+}
+
+// The value of c as a digit in base, or base itself when it is none.
+unsigned digitValue(char c, unsigned base) noexcept {
+  unsigned d = base;
+  if (c >= '0' && c <= '9') {
+    d = static_cast<unsigned>(c - '0');
+  } else if (c >= 'a' && c <= 'f') {
+    d = static_cast<unsigned>(c - 'a') + 10U;
+  } else if (c >= 'A' && c <= 'F') {
+    d = static_cast<unsigned>(c - 'A') + 10U;
+  }
+  return d < base ? d : base;
+}
+
+}  // namespace
+
+error::Result<std::int64_t> ParseInt64(std::string_view text) {
+  std::string_view rest = text;
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return syntaxError(text);
+
+  unsigned base = 10;
+  // After a prefix an underscore may follow at once, as if the prefix were a digit.
+  bool afterDigit = false;
+  if (rest.size() >= 3 && rest.front() == '0') {
+    switch (rest[1]) {
+      case 'x': case 'X': base = 16; break;
+      case 'o': case 'O': base = 8; break;
+      case 'b': case 'B': base = 2; break;
+      default: break;
+    }
+    if (base != 10) {
+      rest.remove_prefix(2);
+      afterDigit = true;
+    }
+  }
+  // Otherwise a leading 0 means octal, the 0 being a digit of the number.
+  if (base == 10 && rest.size() >= 2 && rest.front() == '0') base = 8;
+
+  // Syntax over the whole text first: digits of the base, and underscores
+  // only between digits (or right after a prefix).
+  bool sawDigit = false;
+  for (const char c : rest) {
+    if (c == '_') {
+      if (!afterDigit) return syntaxError(text);
+      afterDigit = false;
+      continue;
+    }
+    if (digitValue(c, base) == base) return syntaxError(text);
+    afterDigit = true;
+    sawDigit = true;
+  }
+  if (!afterDigit || !sawDigit) return syntaxError(text);
+
+  // Then the magnitude, which may reach 2^63 for a negative number.
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63U;
+  const std::uint64_t max = negative ? kLimit : kLimit - 1;
+  std::uint64_t magnitude = 0;
+  for (const char c : rest) {
+    if (c == '_') continue;
+    const unsigned d = digitValue(c, base);
+    if (magnitude > (max - d) / base) return rangeError(text);
+    magnitude = magnitude * base + d;
+  }
+  if (!negative) return static_cast<std::int64_t>(magnitude);
+  if (magnitude == kLimit) return std::numeric_limits<std::int64_t>::min();
+  return -static_cast<std::int64_t>(magnitude);
+}
+
+error::Result<bool> ParseBool(std::string_view text) {
+  static constexpr std::array<std::string_view, 6> kOn = {"1", "t", "T", "TRUE", "true", "True"};
+  static constexpr std::array<std::string_view, 6> kOff = {"0", "f", "F", "FALSE", "false", "False"};
+  for (const auto word : kOn) {
+    if (text == word) return true;
+  }
+  for (const auto word : kOff) {
+    if (text == word) return false;
+  }
+  return syntaxError(text);
+}
+
+}  // namespace orsolan::lib::command
