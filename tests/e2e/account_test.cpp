@@ -37,18 +37,18 @@ TEST(AccountCreate, EveryKnownAccount) {
 }
 
 TEST(AccountCreate, AGeneratedSeedGivesTheSameKeyEveryRun) {
-  const ProcessResult seed = Run({"portfolio", "seed", "generate"});
+  const ProcessResult seed = RunProgram({"portfolio", "seed", "generate"});
   ASSERT_EQ(seed.exitStatus, 0);
   ASSERT_EQ(seed.out.size(), 65U);
   const std::string hex = seed.out.substr(0, 64);
-  const ProcessResult first = Run(Create({"--seed", hex, "--index", "3"}));
-  const ProcessResult second = Run(Create({"--index", "3", "--seed", hex}));
+  const ProcessResult first = RunProgram(Create({"--seed", hex, "--index", "3"}));
+  const ProcessResult second = RunProgram(Create({"--index", "3", "--seed", hex}));
   EXPECT_EQ(first.exitStatus, 0);
   EXPECT_EQ(first.err, "");
   ASSERT_EQ(first.out.size(), 65U);
   EXPECT_EQ(first.out.find_first_not_of("0123456789abcdef"), 64U);
   EXPECT_EQ(first.out, second.out);
-  EXPECT_NE(first.out, Run(Create({"--seed", hex, "--index", "4"})).out);
+  EXPECT_NE(first.out, RunProgram(Create({"--seed", hex, "--index", "4"})).out);
 }
 
 const std::string kShortSeed = "failed to create account: seed must be at least 128 bits";
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AccountOutcomes, ::testing::ValuesIn(Cases()));
 
 TEST(AccountCreate, KeysOfSeedsFrom16BytesTo128KiB) {
   for (const std::size_t bytes : {16U, 17U, 33U, 64U, 4096U, 65535U}) {
-    const ProcessResult r = Run(Create({"--seed", std::string(2 * bytes, 'a'), "--index", "1"}));
+    const ProcessResult r = RunProgram(Create({"--seed", std::string(2 * bytes, 'a'), "--index", "1"}));
     EXPECT_EQ(r.exitStatus, 0) << bytes;
     EXPECT_EQ(r.err, "") << bytes;
     EXPECT_EQ(r.out.size(), 65U) << bytes;

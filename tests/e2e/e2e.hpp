@@ -24,10 +24,10 @@ struct Case {
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-inline ProcessResult Run(const std::vector<std::string>& args) { return RunProcess(kProgram, args); }
+inline ProcessResult RunProgram(const std::vector<std::string>& args) { return RunProcess(kProgram, args); }
 
 inline void ExpectRun(const Case& c) {
-  const ProcessResult r = Run(c.args);
+  const ProcessResult r = RunProgram(c.args);
   EXPECT_EQ(r.termSignal, 0) << c.name;
   EXPECT_EQ(r.out, c.out) << c.name << ": stdout";
   EXPECT_EQ(r.err, c.err) << c.name << ": stderr";

@@ -75,8 +75,8 @@ TEST(SeedGenerate, EveryPublishedMnemonicVector) {
 }
 
 TEST(SeedGenerate, NewSeedsAreFreshLowerCaseHex) {
-  const ProcessResult first = Run(kGenerate);
-  const ProcessResult second = Run(Generate({"--seed", ""}));
+  const ProcessResult first = RunProgram(kGenerate);
+  const ProcessResult second = RunProgram(Generate({"--seed", ""}));
   for (const auto* r : {&first, &second}) {
     EXPECT_EQ(r->exitStatus, 0);
     EXPECT_EQ(r->err, "");
@@ -89,7 +89,7 @@ TEST(SeedGenerate, NewSeedsAreFreshLowerCaseHex) {
 
 TEST(SeedGenerate, NewMnemonicIsTwentyFourListWordsWithValidChecksum) {
   for (const auto& args : {Generate({"--mnemonic"}), Generate({"--mnemonic", "--seed="})}) {
-    const ProcessResult r = Run(args);
+    const ProcessResult r = RunProgram(args);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
     ASSERT_FALSE(r.out.empty());
@@ -99,7 +99,7 @@ TEST(SeedGenerate, NewMnemonicIsTwentyFourListWordsWithValidChecksum) {
     ASSERT_EQ(words.size(), 24U);
     EXPECT_TRUE(ChecksumHolds(words)) << r.out;
   }
-  EXPECT_NE(Run(Generate({"--mnemonic"})).out, Run(Generate({"--mnemonic"})).out);
+  EXPECT_NE(RunProgram(Generate({"--mnemonic"})).out, RunProgram(Generate({"--mnemonic"})).out);
 }
 
 const std::string kEntropyError = "Entropy length must be [128, 256] and a multiple of 32";
