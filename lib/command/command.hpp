@@ -5,9 +5,11 @@
 // Commands are long-lived objects that the program links into a tree once
 // (AddCommand does not take ownership). Execute runs one invocation on the
 // tree: it selects a command from the words, parses its flags, shows help or
-// runs it, and reports errors on the given streams. It leaves the tree as it
-// found it (flag values reset, temporary children removed), so it may be
-// called again in the same process. Nothing here throws; not thread-safe.
+// runs it, and reports errors on the given streams. Each invocation starts
+// from the defaults (flag values and "given" marks reset, the help flags of
+// the previous one dropped) and unlinks its temporary children before it
+// returns, so Execute may be called again in the same process, though not
+// from inside a run operation. Nothing here throws; not thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -101,7 +103,9 @@ class Command {
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
-  // Links child under this command, after the children already added.
+  // Links child under this command, after the children already added. A
+  // child linked elsewhere is moved; this command or one of its ancestors is
+  // not linked (it would make a loop).
   void AddCommand(Command& child);
   void RemoveCommand(Command& child);
 
@@ -149,7 +153,12 @@ struct Streams {
 // An unmatched first command word is an error at the root only. The selected
 // command's flags are then parsed, help is shown if asked for or if the
 // command has no run operation, required flags are checked and it runs.
-// Nothing is written to streams.out on an error path.
+// Nothing is written to streams.out on an error path. The help flag takes
+// the letter h only when no other flag of the command has it. A child is
+// listed in help and offered as a suggestion when it is runnable or has such
+// a child; the help command is listed but never suggested. An exception
+// escaping a run operation ends the invocation as an error with its text and
+// the "Error:" line alone.
 //
 // Shell completion: when the first word is "__complete" or
 // "__completeNoDesc", a hidden child answers instead. The words after it

@@ -293,7 +293,7 @@ void AddHelpFlag(Command& cmd) {
   Flag f;
   f.name = "help";
   if (LookupShorthand(flags, "h") == nullptr) f.shorthand = 'h';
-  f.usage = "help for " + std::string(cmd.Name());
+  f.usage = cmd.Name().empty() ? std::string("help for this command") : "help for " + std::string(cmd.Name());
   f.kind = FlagKind::Bool;
   f.defaultText = "false";
   resetValue(f);
