@@ -63,24 +63,24 @@ struct SuggestCase {
 
 TEST(IsSuggested, DistanceTwoOrPrefixIgnoringAsciiCase) {
   const std::vector<SuggestCase> cases = {
-      {"portfolio", "portflio", true},      // one deletion
-      {"portfolio", "portfollio", true},    // one insertion
-      {"portfolio", "pxrtfxlio", true},     // two substitutions
-      {"portfolio", "oprtfolio", true},     // a swap is two substitutions
-      {"portfolio", "pxrtfxlxo", false},    // three
-      {"portfolio", "PORTFLIO", true},      // case is ignored for the distance
-      {"portfolio", "port", true},          // prefix, far in distance
-      {"portfolio", "PoRt", true},          // prefix in any case
-      {"portfolio", "p", true},
-      {"portfolio", "portfolioxyz", false}, // longer than the name by three
-      {"portfolio", "portfolioxy", true},   // longer by two: distance two
-      {"portfolio", "folio", false},        // suffix, distance four
-      {"seed", "", true},                   // the empty word is a prefix of every name
-      {"seed", "abc", false},
-      {"seed", "sed", true},
+      {"directory", "dirctory", true},      // one deletion
+      {"directory", "directtory", true},    // one insertion
+      {"directory", "dxrectxry", true},     // two substitutions
+      {"directory", "idrectory", true},     // a swap is two substitutions
+      {"directory", "dxrxctxry", false},    // three
+      {"directory", "DIRCTORY", true},      // case is ignored for the distance
+      {"directory", "dir", true},           // prefix, far in distance
+      {"directory", "DiR", true},           // prefix in any case
+      {"directory", "d", true},
+      {"directory", "directoryxyz", false}, // longer than the name by three
+      {"directory", "directoryxy", true},   // longer by two: distance two
+      {"directory", "tory", false},         // suffix, distance five
+      {"list", "", true},                   // the empty word is a prefix of every name
+      {"list", "abc", false},
+      {"list", "lst", true},
       {"ab", "xy", true},                   // short names are near many words
       {"ab", "xyz", false},
-      {"Seed", "seed", true},
+      {"List", "list", true},
       {"\xc3\xa9" "crire", "\xc3\x89", false},     // only ASCII letters are folded: É is no prefix of écrire
       {"\xc3\xa9" "crire", "\xc3\xa9" "CR", true},
   };
