@@ -27,7 +27,8 @@ TEST_F(BadInput, HugeWords) {
   EXPECT_EQ(Run({"store", "note", "write", "--" + name}).error, "unknown flag: --" + name);
   EXPECT_EQ(Run({"store", "note", "write", "--" + name + "=v"}).error, "unknown flag: --" + name);
 
-  const std::string letters = "-" + std::string(kHuge, 'h');
+  std::string letters(kHuge + 1, 'h');
+  letters.front() = '-';
   EXPECT_EQ(Run({"store", "note", "write", letters}).out, kWriteHelp);
   EXPECT_EQ(Run({"store", "note", "write", letters + "x"}).error, "unknown shorthand flag: 'x' in -x");
   EXPECT_EQ(Run({"store", "note", "write", "-h" + std::string(kHuge, 'q')}).error,
