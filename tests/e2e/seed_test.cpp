@@ -59,7 +59,7 @@ bool ChecksumHolds(const std::vector<std::string>& mnemonic) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(entropy.data(), entropy.size(), digest.data());
   for (std::size_t i = 0; i < 8; ++i) {
-    if (bits[256 + i] != (((digest[0] >> (7 - i)) & 1U) != 0)) return false;
+    if (bits[256 + i] != (((static_cast<unsigned>(digest[0]) >> (7 - i)) & 1U) != 0)) return false;
   }
   return true;
 }
