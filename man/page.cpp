@@ -1,0 +1,181 @@
+#include "man/page.hpp"
+
+#include "man/roff.hpp"
+
+namespace orsolan::man {
+namespace {
+
+constexpr const char* kName = R"roff(.SH NAME
+orsolan\-cli \- make wallet seeds and derive validator account keys
+)roff";
+
+constexpr const char* kHelpSynopsis = R"roff(.SY orsolan\-cli
+.B help
+.RI [ command " ...]"
+.YS
+.SY orsolan\-cli
+.RI [ command " ...]"
+.B \-\-help
+.YS
+)roff";
+
+constexpr const char* kDescription = R"roff(.B orsolan\-cli
+makes 32-byte wallet seeds, shows a seed as 64 hexadecimal digits or as its
+BIP-39 mnemonic of 24 English words, and derives the BLS12-381 secret key of
+an account from a seed and an account index by EIP-2333, along the path
+m/12381/3600/0/0/\fIindex\fR.
+The key is written as 64 lower-case hexadecimal digits.
+.PP
+Each invocation runs one command.
+A seed on the command line is hexadecimal, in either case; an account needs a
+seed of at least 16 bytes.
+Integer values take an optional sign, the prefixes 0x, 0o and 0b (in either
+case), a leading 0 for octal, and underscores between digits.
+.PP
+A result is one line on standard output.
+On an error,
+.B orsolan\-cli
+writes
+.RI \(lqError:\~ text \(rq
+and the usage of the command (or a hint to run
+.BR "orsolan\-cli \-\-help" )
+to standard error, and the error text alone on standard output.
+.PP
+Every command takes
+.B \-h
+or
+.BR \-\-help ,
+and
+.B orsolan\-cli help
+.I command ...
+shows the same help.
+The tool reads no files and no environment variables, keeps no state between
+runs and uses no network: the mnemonic is the seed in words, and any account
+key can be derived again from the seed and the index.
+)roff";
+
+constexpr const char* kAfterCommands = R"roff(.SH EXIT STATUS
+.TP
+.B 0
+The command succeeded, or help was shown.
+.TP
+.B 1
+Any error: an unknown command or flag, a missing required flag, a value that
+cannot be used (a seed that is not hexadecimal or is too short, an index that
+is not an integer or is out of range), or a failure to set up the BLS library
+at start-up, which is reported on standard error as a line stamped with the
+local date and time.
+.SH COMPATIBILITY
+Keys made with
+.B orsolan\-cli
+can always be made again with it from the same seed and index.
+Other validator tools will, as a rule,
+.I not
+reproduce them, for three reasons:
+.IP 1. 4
+.B Derivation revision.
+The secret-key step (HKDF_mod_r) is the EIP-2333 draft as published before
+its September 2020 revision: the salt BLS\-SIG\-KEYGEN\-SALT\- is used once and
+unhashed, nothing is appended to the input key material, the key info is
+empty, and a zero result is not retried.
+Tools that follow the current revision of EIP-2333 derive different keys from
+the same seed.
+This form is kept on purpose: accounts already made with this tool must stay
+re-derivable.
+.IP 2. 4
+.B Path.
+The index is the last component, m/12381/3600/0/0/\fIindex\fR, not the
+m/12381/3600/\fIindex\fR/0/0 of EIP-2334 that most validator tools use for
+signing keys.
+.IP 3. 4
+.B Seed.
+The seed is the raw entropy that the mnemonic encodes.
+There is no BIP-39 PBKDF2 step (and so no pass phrase) between the 24 words
+and the seed, so a tool that turns the words into a 64-byte BIP-39 seed starts
+from different bytes.
+.PP
+To recover an account, keep the seed (or its mnemonic, which is the same 32
+bytes in words) and the index, and use this tool.
+.SH SECURITY
+A seed given with
+.B \-\-seed
+is the secret from which every account key follows, and the command line is
+not a private place:
+.IP \(bu 2
+While a process runs, its arguments can be read by every local user, with
+.BR ps (1)
+or from
+.RI /proc/ pid /cmdline .
+.IP \(bu 2
+An interactive shell keeps the command lines typed into it in its history,
+and usually writes that history to a file in the home directory.
+.PP
+What
+.B orsolan\-cli
+does about it:
+.IP \(bu 2
+As soon as it has parsed its flags, it overwrites the value of each
+.B \-\-seed
+in its own argument memory, so that from then on
+.BR ps (1)
+and
+.RI /proc/ pid /cmdline
+no longer show it.
+The value can be read only in the short time between the start of the process
+and the parse.
+.IP \(bu 2
+At start-up it turns core dumps off (a core size limit of zero, and the
+process marked as not dumpable), so that a crash cannot write a seed or key
+to disk; a process that is not dumpable also cannot be attached to by a
+debugger running as the same user.
+.IP \(bu 2
+It keeps seeds, keys and mnemonics in memory that is wiped when it is no
+longer needed, and never puts a secret into an error message.
+.IP \(bu 2
+The shell completion scripts it comes with offer nothing for a flag's value,
+and never pass a seed typed on the line to the program.
+.PP
+What it cannot do is keep a seed out of the shell's history, nor hide it
+before the parse.
+On a machine that others use, read the seed from a file that only you can
+read, as in
+.B \-\-seed
+.BR \(dq$(cat\~seed.hex)\(dq ,
+so that only the file name goes into the history; or leave the line out of the
+history (in bash with HISTCONTROL=ignorespace, in zsh with setopt
+HIST_IGNORE_SPACE, and in fish always, by starting the line with a space).
+Results are secrets too: a mnemonic or a key written to a terminal stays in
+its scroll-back, and one redirected to a file is as safe as that file.
+.SH EXAMPLES
+A new seed, and its mnemonic:
+.PP
+.EX
+orsolan\-cli portfolio seed generate >seed.hex
+orsolan\-cli portfolio seed generate \-\-mnemonic \-\-seed "$(cat seed.hex)"
+.EE
+.PP
+The secret key of account 0:
+.PP
+.EX
+orsolan\-cli portfolio account create \-\-seed "$(cat seed.hex)" \-\-index 0
+.EE
+)roff";
+
+}  // namespace
+
+std::string OrsolanCliPage(lib::command::Command& root, const PageInfo& info) {
+  std::string page;
+  page.append(".\\\" The manual page of orsolan-cli, generated from its command tree.\n");
+  page.append(".TH ORSOLAN\\-CLI 1 ").append(info.date).append(" \"orsolan\\-cli ");
+  page.append(Escape(info.version)).append("\" \"User Commands\"\n");
+  // No hyphenation and a ragged right margin: command names and flags stay whole.
+  page.append(".nh\n.ad l\n");
+  page.append(kName);
+  page.append(".SH SYNOPSIS\n").append(Synopsis(root)).append(kHelpSynopsis);
+  page.append(".SH DESCRIPTION\n").append(Paragraphs(root.Long())).append(".PP\n").append(kDescription);
+  page.append(".SH COMMANDS\n").append(CommandsSection(root));
+  page.append(kAfterCommands);
+  return page;
+}
+
+}  // namespace orsolan::man

@@ -1,0 +1,104 @@
+// The page of the real program: its sections, its header, and the synopsis
+// and commands taken from the assembled command tree.
+#include "man/page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cmd/root.hpp"
+#include "cli/startup.hpp"
+
+namespace orsolan::man {
+namespace {
+
+std::string Page() {
+  cli::startUp();
+  return OrsolanCliPage(cli::cmd::RootCmd, {.version = "9.8.7", .date = "2030-01-02"});
+}
+
+// The lines of the page that start with `request`, e.g. ".SH ".
+std::vector<std::string> Requests(const std::string& page, const std::string& request) {
+  std::vector<std::string> found;
+  std::istringstream in(page);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(request)) found.push_back(line.substr(request.size()));
+  }
+  return found;
+}
+
+// The lines between ".SH <title>" and the next section.
+std::string Section(const std::string& page, const std::string& title) {
+  const std::string start = "\n.SH " + title + "\n";
+  const std::size_t begin = page.find(start);
+  if (begin == std::string::npos) return "";
+  const std::size_t bodyBegin = begin + start.size();
+  const std::size_t end = page.find("\n.SH ", bodyBegin - 1);
+  return page.substr(bodyBegin, end == std::string::npos ? std::string::npos : end + 1 - bodyBegin);
+}
+
+TEST(OrsolanCliPage, SectionsInOrder) {
+  EXPECT_EQ(Requests(Page(), ".SH "),
+            (std::vector<std::string>{"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "COMPATIBILITY",
+                                      "SECURITY", "EXAMPLES"}));
+}
+
+TEST(OrsolanCliPage, HeaderCarriesDateAndVersion) {
+  EXPECT_EQ(Requests(Page(), ".TH "),
+            (std::vector<std::string>{"ORSOLAN\\-CLI 1 2030-01-02 \"orsolan\\-cli 9.8.7\" \"User Commands\""}));
+}
+
+TEST(OrsolanCliPage, SynopsisHasEveryCommandOfTheTree) {
+  EXPECT_EQ(Section(Page(), "SYNOPSIS"),
+            ".SY \"orsolan\\-cli portfolio account create\"\n"
+            ".B \"\\-\\-index\"\n"
+            ".I int\n"
+            ".B \"\\-\\-seed\"\n"
+            ".I string\n"
+            ".YS\n"
+            ".SY \"orsolan\\-cli portfolio seed generate\"\n"
+            ".OP \"\\-\\-mnemonic\"\n"
+            ".OP \"\\-\\-seed\" string\n"
+            ".YS\n"
+            ".SY orsolan\\-cli\n"
+            ".B help\n"
+            ".RI [ command \" ...]\"\n"
+            ".YS\n"
+            ".SY orsolan\\-cli\n"
+            ".RI [ command \" ...]\"\n"
+            ".B \\-\\-help\n"
+            ".YS\n");
+}
+
+TEST(OrsolanCliPage, CommandsSectionHasEveryLeafAndFlag) {
+  EXPECT_EQ(Section(Page(), "COMMANDS"),
+            ".SS \"orsolan\\-cli portfolio account create\"\n"
+            "Creates a wallet account.\n"
+            ".PP\n"
+            "This command creates an account using seed and index.\n"
+            ".TP\n"
+            "\\fB\\-\\-index\\fR \\fIint\\fR\n"
+            "account index (required)\n"
+            ".TP\n"
+            "\\fB\\-\\-seed\\fR \\fIstring\\fR\n"
+            "orsolan seed (required)\n"
+            ".SS \"orsolan\\-cli portfolio seed generate\"\n"
+            "Generates a portfolio seed.\n"
+            ".PP\n"
+            "This command generates a random seed of the current portfolio.\n"
+            ".TP\n"
+            "\\fB\\-\\-mnemonic\\fR\n"
+            "Generate mnemonic phrase\n"
+            ".TP\n"
+            "\\fB\\-\\-seed\\fR \\fIstring\\fR\n"
+            "Seed to mnemonic phrase\n");
+}
+
+TEST(OrsolanCliPage, DescriptionOpensWithTheRootText) {
+  EXPECT_TRUE(Section(Page(), "DESCRIPTION").starts_with("orsolan\\-cli is a CLI for running Orsolan operations.\n.PP\n"));
+}
+
+}  // namespace
+}  // namespace orsolan::man
