@@ -1,10 +1,12 @@
 #include "lib/bip39/bip39.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
+#include <cerrno>
+
+#include "lib/sha256/sha256.hpp"
 
 namespace orsolan::lib::bip39 {
 namespace {
@@ -21,21 +23,37 @@ bool validEntropyBytes(std::size_t bytes) noexcept {
   return bytes >= kMinEntropyBytes && bytes <= kMaxEntropyBytes && bytes % 4 == 0;
 }
 
+// The kernel's source, read directly: getrandom(2) blocks only until the
+// kernel's pool has first been seeded, and reads no file. (A user-space
+// generator would first read its configuration and seed itself from this same
+// source, which costs more than a whole run of the program.) A read may come
+// back short or be interrupted by a signal, and is then continued.
+bool KernelRandom(std::span<std::uint8_t> out) noexcept {
+  for (std::size_t done = 0; done < out.size();) {
+    const ssize_t got = getrandom(out.data() + done, out.size() - done, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::atomic<RandomSource> replacement{nullptr};
+
 }  // namespace
 
 error::Status FillEntropy(std::span<std::uint8_t> out) {
-  // RAND_bytes takes an int count, so a longer buffer is filled in pieces.
-  constexpr std::size_t kMaxChunk = INT_MAX;
-  for (std::size_t done = 0; done < out.size();) {
-    const std::size_t chunk = std::min(out.size() - done, kMaxChunk);
-    if (RAND_bytes(out.data() + done, static_cast<int>(chunk)) != 1) {
-      secret::Wipe(out.data(), out.size());
-      return error::Fail("secure random source failed");
-    }
-    done += chunk;
+  const RandomSource source = replacement.load(std::memory_order_relaxed);
+  if (!(source != nullptr ? source(out) : KernelRandom(out))) {
+    secret::Wipe(out.data(), out.size());
+    return error::Fail("secure random source failed");
   }
   return {};
 }
+
+void SetRandomSource(RandomSource source) noexcept { replacement.store(source, std::memory_order_relaxed); }
 
 error::Result<secret::Bytes> NewEntropy(std::size_t bits) {
   if (bits % 8 != 0 || !validEntropyBytes(bits / 8)) return error::Fail(kBadLength);
@@ -50,13 +68,10 @@ error::Result<secret::String> EntropyToMnemonic(std::span<const std::uint8_t> en
   // The entropy followed by its SHA-256 digest: the checksum is the first
   // ENT/32 bits of the digest (at most 8), so the bits to cut into words are a
   // prefix of this buffer.
-  secret::Array<kMaxEntropyBytes + EVP_MAX_MD_SIZE> bits;
+  secret::Array<kMaxEntropyBytes + sha256::kDigestSize> bits;
   std::copy(entropy.begin(), entropy.end(), bits.data());
-  unsigned int digestSize = 0;
-  if (EVP_Digest(entropy.data(), entropy.size(), bits.data() + entropy.size(), &digestSize, EVP_sha256(),
-                 nullptr) != 1) {
-    return error::Fail("SHA-256 failed");
-  }
+  sha256::Sha256::Hash(entropy, std::span<std::uint8_t, sha256::kDigestSize>(bits.data() + entropy.size(),
+                                                                             sha256::kDigestSize));
 
   const std::size_t totalBits = entropy.size() * 8 + entropy.size() / 4;
   const std::size_t words = totalBits / kBitsPerWord;

@@ -22,6 +22,12 @@ inline constexpr std::size_t kWordCount = 2048;
 // and the error is "secure random source failed": never a weak value.
 [[nodiscard]] error::Status FillEntropy(std::span<std::uint8_t> out);
 
+// For tests only: while set, FillEntropy draws from `source` instead of the
+// operating system (nullptr restores it). A source returns false when it
+// fails. Set it only while no other thread draws entropy.
+using RandomSource = bool (*)(std::span<std::uint8_t> out);
+void SetRandomSource(RandomSource source) noexcept;
+
 // `bits` of new entropy (128 to 256, a multiple of 32), else the error
 // "Entropy length must be [128, 256] and a multiple of 32".
 [[nodiscard]] error::Result<secret::Bytes> NewEntropy(std::size_t bits);

@@ -1,4 +1,4 @@
-#include "tests/support/failing_random.hpp"  // first: it sets how OpenSSL's headers are read
+#include "tests/support/failing_random.hpp"
 
 #include "lib/bip39/bip39.hpp"
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orsolan::lib::eip2333 {
@@ -341,6 +342,29 @@ TEST(Eip2333Path, HugeComponentIsQuickAndQuotedWhole) {
   EXPECT_EQ(bad.error().Text(), "invalid index \"" + huge + "\" at path component 1");
 
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(Eip2333Path, ThreadsDeriveAtOnceWithoutDisturbingEachOther) {
+  // The derivation shares one thing between calls, the key states of
+  // HKDF_mod_r's salt; threads that start together must all see them whole.
+  const auto& c = Vectors()["account_path"][0];
+  const auto seed = FromHex(std::string(c["seed"]));
+  const std::string path = c["path"];
+  const std::string want = c["key_hex"];
+  std::vector<std::string> got(8);
+  {
+    std::vector<std::jthread> threads;
+    for (std::string& out : got) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 3; ++i) {
+          const auto key = DeriveSkAlongPath(seed, path);
+          out = key ? ToHex(*key) : key.error().Text();
+          if (out != want) return;
+        }
+      });
+    }
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want) << "thread " << i;
 }
 
 TEST(Eip2333Path, ErrorsNeverShowTheSeed) {

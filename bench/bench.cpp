@@ -1,0 +1,281 @@
+// In-process benchmarks of the vault core's operations, each set against the
+// floor the derivation cannot go below: one SHA-256 compression, measured in
+// the same run as SHA-256 over a large buffer. A derivation's "x_floor" is its
+// time divided by that of its compressions at the floor's rate.
+//
+// Before anything is timed, every account and mnemonic vector the tests use is
+// checked, and each benchmark checks the answer it timed: a wrong answer ends
+// the program rather than giving a figure.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/eip2333/eip2333.hpp"
+#include "lib/sha256/sha256.hpp"
+#include "orsolan.hpp"
+
+namespace {
+
+// SHA-256 compressions per operation. An account key walks the master
+// (10, the key states of HKDF_mod_r's salt included) and five children of
+// 1,804 each (two 8,160-byte expansions under one salt key, 510 chunk hashes,
+// one hash over 16,320 bytes, one HKDF_mod_r); HKDF_mod_r alone needs 8 once
+// its salt's key states exist.
+const std::map<std::string, double, std::less<>> kCompressions = {
+    {"CreateAccount", 9030},
+    {"DeriveChildSk", 1804},
+    {"HkdfModR", 8},
+};
+
+constexpr std::string_view kFloorName = "Sha256Floor";
+constexpr std::string_view kFloorCounter = "ns_per_block";
+
+[[noreturn]] void Refuse(const std::string& what) {
+  std::fprintf(stderr, "refusing to benchmark: %s\n", what.c_str());
+  std::exit(EXIT_FAILURE);
+}
+
+std::vector<std::uint8_t> FromHex(std::string_view hex) {
+  if (hex.starts_with("0x")) hex.remove_prefix(2);
+  const auto nibble = [hex](char c) -> std::uint8_t {
+    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+    Refuse("bad hex in vector data: " + std::string(hex));
+  };
+  if (hex.size() % 2 != 0) Refuse("odd hex in vector data: " + std::string(hex));
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4U | nibble(hex[i + 1])));
+  }
+  return out;
+}
+
+std::string ToHex(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4U]);
+    out.push_back(kDigits[b & 0xFU]);
+  }
+  return out;
+}
+
+nlohmann::json Load(const char* name) {
+  const std::string path = std::string(ORSOLAN_BENCH_DATA_DIR) + "/" + name;
+  std::ifstream in(path);
+  if (!in) Refuse("cannot read " + path);
+  try {
+    return nlohmann::json::parse(in);
+  } catch (const std::exception& e) {
+    Refuse("cannot parse " + path + ": " + e.what());
+  }
+}
+
+// The seed and key the account benchmark times: the first account vector.
+struct Account {
+  std::vector<std::uint8_t> seed;
+  std::int64_t index = 0;
+  std::string key;
+};
+Account timedAccount;
+
+// The seed and mnemonic the mnemonic benchmark times: the first 32-byte case.
+struct Mnemonic {
+  std::vector<std::uint8_t> entropy;
+  std::string words;
+};
+Mnemonic timedMnemonic;
+
+void CheckVectors() {
+  try {
+    const nlohmann::json accounts = Load("eip2333-draft.json")["account_path"];
+    if (accounts.empty()) Refuse("no account vectors");
+    for (const auto& c : accounts) {
+      const auto seed = FromHex(c["seed"].get<std::string>());
+      const std::int64_t index = c["index"].get<std::int64_t>();
+      const std::string want = c["key_hex"].get<std::string>();
+      const auto key = orsolan::CreateAccount(seed, index);
+      if (!key) Refuse("CreateAccount failed: " + key.error().Text());
+      if (ToHex(key->span()) != want) {
+        Refuse("CreateAccount gave a wrong key for index " + std::to_string(index));
+      }
+      if (timedAccount.seed.empty() && seed.size() == 32) timedAccount = {seed, index, want};
+    }
+
+    const nlohmann::json mnemonics = Load("bip39-official.json")["cases"];
+    if (mnemonics.empty()) Refuse("no mnemonic vectors");
+    for (const auto& c : mnemonics) {
+      const auto entropy = FromHex(c["entropy"].get<std::string>());
+      const std::string want = c["mnemonic"].get<std::string>();
+      const auto words = orsolan::SeedToMnemonic(entropy);
+      if (!words) Refuse("SeedToMnemonic failed: " + words.error().Text());
+      if (words->view() != want) Refuse("SeedToMnemonic gave wrong words for " + c["entropy"].get<std::string>());
+      if (timedMnemonic.entropy.empty() && entropy.size() == 32) timedMnemonic = {entropy, want};
+    }
+  } catch (const nlohmann::json::exception& e) {
+    Refuse(std::string("malformed vector data: ") + e.what());
+  }
+  if (timedAccount.seed.empty()) Refuse("no account vector with a 32-byte seed");
+  if (timedMnemonic.entropy.empty()) Refuse("no mnemonic vector with 32 bytes of entropy");
+}
+
+// ---- Benchmarks ------------------------------------------------------------------
+
+void Sha256Floor(benchmark::State& state) {
+  // 64 KiB: far more blocks than the per-message work, and still in cache,
+  // like every buffer a derivation hashes.
+  const std::vector<std::uint8_t> buffer(64 * 1024, 0x5a);
+  std::array<std::uint8_t, orsolan::lib::sha256::kDigestSize> digest{};
+  for (auto _ : state) {
+    orsolan::lib::sha256::Sha256::Hash(buffer, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  const auto blocks = static_cast<double>(buffer.size() / orsolan::lib::sha256::kBlockSize);
+  state.counters[std::string(kFloorCounter)] =
+      benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void CreateAccount(benchmark::State& state) {
+  const std::span<const std::uint8_t> seed(timedAccount.seed);
+  std::string got;
+  for (auto _ : state) {
+    auto key = orsolan::CreateAccount(seed, timedAccount.index);
+    if (!key) {
+      state.SkipWithError(key.error().Text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(key->data());
+    if (got.empty()) got = ToHex(key->span());
+  }
+  if (got != timedAccount.key) Refuse("CreateAccount gave a wrong key while timed");
+}
+
+void DeriveChildSk(benchmark::State& state) {
+  orsolan::lib::eip2333::SecretKey parent;
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint8_t>(i);
+  for (auto _ : state) {
+    auto child = orsolan::lib::eip2333::DeriveChildSk(parent, 0);
+    if (!child) {
+      state.SkipWithError(child.error().Text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(child->data());
+  }
+}
+
+void HkdfModR(benchmark::State& state) {
+  const std::span<const std::uint8_t> ikm(timedAccount.seed);
+  for (auto _ : state) {
+    auto sk = orsolan::lib::eip2333::HkdfModR(ikm);
+    if (!sk) {
+      state.SkipWithError(sk.error().Text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(sk->data());
+  }
+}
+
+void SeedToMnemonic(benchmark::State& state) {
+  bool checked = false;
+  for (auto _ : state) {
+    auto words = orsolan::SeedToMnemonic(timedMnemonic.entropy);
+    if (!words) {
+      state.SkipWithError(words.error().Text().c_str());
+      return;
+    }
+    if (!checked && words->view() != timedMnemonic.words) Refuse("SeedToMnemonic gave wrong words while timed");
+    checked = true;
+    benchmark::DoNotOptimize(words->view().data());
+  }
+}
+
+void GenerateNewSeed(benchmark::State& state) {
+  std::array<std::uint8_t, orsolan::kSeedSize> previous{};
+  for (auto _ : state) {
+    auto seed = orsolan::GenerateNewSeed();
+    if (!seed) {
+      state.SkipWithError(seed.error().Text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(seed->data());
+    // Two equal seeds in a row mean the source is broken, not fast.
+    if (std::equal(previous.begin(), previous.end(), seed->data())) Refuse("GenerateNewSeed repeated a seed");
+    std::copy_n(seed->data(), previous.size(), previous.begin());
+  }
+}
+
+// ---- Reporting -------------------------------------------------------------------
+
+// The console report, with each derivation's time as a multiple of its
+// compressions at the floor rate of the same run (repetition by repetition,
+// and median by median).
+class FloorReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& reports) override {
+    std::vector<Run> out = reports;
+    for (Run& run : out) {
+      if (run.error_occurred) continue;
+      const auto key = Key(run);
+      if (run.run_name.function_name == kFloorName) {
+        if (const auto it = run.counters.find(std::string(kFloorCounter)); it != run.counters.end()) {
+          floor_[key] = it->second.value;
+          it->second.value *= 1e9;  // shown in ns
+          it->second.flags = benchmark::Counter::kDefaults;
+        }
+        continue;
+      }
+      const auto count = kCompressions.find(run.run_name.function_name);
+      const auto floor = floor_.find(key);
+      if (count == kCompressions.end() || floor == floor_.end()) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean" && run.aggregate_name != "median") {
+        continue;
+      }
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      run.counters["x_floor"] = benchmark::Counter(seconds / (count->second * floor->second));
+    }
+    ConsoleReporter::ReportRuns(out);
+  }
+
+ private:
+  // A repetition is matched with the floor's repetition of the same number,
+  // an aggregate with the floor's aggregate of the same name.
+  static std::pair<std::string, std::int64_t> Key(const Run& run) {
+    if (run.run_type == Run::RT_Aggregate) return {run.aggregate_name, -1};
+    return {std::string(), run.repetition_index};
+  }
+
+  std::map<std::pair<std::string, std::int64_t>, double> floor_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto init = orsolan::initBLS(); !init) Refuse("initBLS failed: " + init.error().Text());
+  CheckVectors();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+
+  // Registered in this order so the floor is known before any ratio to it.
+  benchmark::RegisterBenchmark(kFloorName.data(), Sha256Floor);
+  benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("DeriveChildSk", DeriveChildSk)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("HkdfModR", HkdfModR);
+  benchmark::RegisterBenchmark("SeedToMnemonic", SeedToMnemonic);
+  benchmark::RegisterBenchmark("GenerateNewSeed", GenerateNewSeed);
+
+  FloorReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return EXIT_SUCCESS;
+}
