@@ -1,5 +1,8 @@
 #include "cli/startup.hpp"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +14,16 @@
 
 namespace orsolan::cli {
 namespace {
+
+// A core file would hold whatever secrets the process had in memory when it
+// died; a process that is not dumpable also keeps other users' debuggers and
+// /proc readers out of its memory. Both calls only lower limits, which cannot
+// be refused, so their results are not checked.
+void disableCoreDumps() noexcept {
+  const rlimit none{.rlim_cur = 0, .rlim_max = 0};
+  (void)setrlimit(RLIMIT_CORE, &none);
+  (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
 
 // Registration can only fail on a programming error (a flag name used
 // twice); it is reported like any other fatal start-up failure.
@@ -27,6 +40,7 @@ void startUp() {
   if (done) return;
   done = true;
 
+  disableCoreDumps();
   cmd::initResultPrinter();
   cmd::portfolio::Register();
   initBLSOrExit();

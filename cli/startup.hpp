@@ -1,7 +1,8 @@
 // Start-up assembly of the program, in the order the program's output
-// depends on: the result printer, `portfolio` under the root, the BLS
-// library (a failure ends the process here, before any command line is
-// looked at), then the account and seed modules.
+// depends on: core dumps off (the process holds secrets), the result
+// printer, `portfolio` under the root, the BLS library (a failure ends the
+// process here, before any command line is looked at), then the account and
+// seed modules.
 #pragma once
 
 namespace orsolan::cli {

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "cli/util/printer/standard.hpp"
+#include "lib/secret/secret.hpp"
 
 namespace orsolan::cli::cmd {
 
@@ -28,12 +30,29 @@ int ExecuteWith(std::span<const std::string> args, lib::command::Streams streams
   return EXIT_FAILURE;
 }
 
+void ScrubSeedValues(int argc, char** argv) noexcept {
+  constexpr std::string_view kFlag = "--seed";
+  const auto scrub = [](char* text) {
+    for (; *text != '\0'; ++text) *text = 'x';
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") return;
+    if (word == kFlag) {
+      if (i + 1 < argc) scrub(argv[++i]);
+    } else if (word.starts_with(kFlag) && word[kFlag.size()] == '=') {
+      scrub(argv[i] + kFlag.size() + 1);
+    }
+  }
+}
+
 void Execute(int argc, char** argv) {
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
-  if (ExecuteWith(args, {.out = std::cout, .err = std::cerr}) != EXIT_SUCCESS) {
-    std::exit(EXIT_FAILURE);
-  }
+  ScrubSeedValues(argc, argv);
+  const int status = ExecuteWith(args, {.out = std::cout, .err = std::cerr});
+  for (std::string& arg : args) lib::secret::WipeString(arg);
+  if (status != EXIT_SUCCESS) std::exit(EXIT_FAILURE);
 }
 
 }  // namespace orsolan::cli::cmd

@@ -27,7 +27,19 @@ void initResultPrinter();
 [[nodiscard]] int ExecuteWith(std::span<const std::string> args, lib::command::Streams streams);
 
 // Runs the process's own arguments on the standard streams; returns on
-// success and ends the process with status 1 on failure.
+// success and ends the process with status 1 on failure. Once the words are
+// copied it scrubs the seed values from argv (ScrubSeedValues), and it wipes
+// its copies when the run is over.
 void Execute(int argc, char** argv);
+
+// Overwrites with 'x', in place, every value given to a `seed` flag among
+// argv[1..argc) (the word after a "--seed" word, the text after "--seed="),
+// so that ps and /proc/PID/cmdline stop showing it. Words after "--" are
+// positional and stay. Word count, word lengths and every other word are
+// kept. A "--seed" word is taken for the flag wherever it stands, as the
+// parser takes it, except as the value of another flag; such a command line
+// fails (the only other value flag takes an integer), so scrubbing one word
+// too many there changes nothing: the program reads its own copy.
+void ScrubSeedValues(int argc, char** argv) noexcept;
 
 }  // namespace orsolan::cli::cmd

@@ -9,6 +9,7 @@
 
 #include "lib/command/internal.hpp"
 #include "lib/command/suggest.hpp"
+#include "lib/secret/secret.hpp"
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::command {
@@ -63,12 +64,14 @@ Status failWithUsage(Command& cmd, const Error& error, const Streams& streams) {
 
 // Everything after the command is selected: flags, help, required flags, run.
 Status runSelected(Command& cmd, std::vector<std::string> args, const Streams& streams) {
+  const WipeWordsOnExit wipeArgs(args);
   Command::Impl& impl = Access::Of(cmd);
   if (impl.rawArgs) return impl.options.run(cmd, args);
 
   AddHelpFlag(cmd);
   auto positional = ParseFlags(impl.flags, args);
   if (!positional) return failWithUsage(cmd, positional.error(), streams);
+  const WipeWordsOnExit wipePositional(*positional);
   if (HelpRequested(cmd) || !cmd.Runnable()) {
     streams.out << HelpOf(cmd);
     return {};
@@ -170,7 +173,14 @@ std::vector<Command*> ListedChildren(const Command& cmd) {
   return listed;
 }
 
+WipeWordsOnExit::~WipeWordsOnExit() {
+  for (std::string& word : words_) secret::WipeString(word);
+  words_.clear();
+}
+
 Result<Found> Find(Command& root, std::vector<std::string> words) {
+  // On success the words move on into the result and this wipes nothing.
+  const WipeWordsOnExit wipeWords(words);
   Command* cmd = &root;
   for (;;) {
     MergeFlags(*cmd);
@@ -243,7 +253,10 @@ Status Execute(Command& root, std::span<const std::string> args, Streams streams
   // the invocation as an error, with the tree put back in order.
   std::string failure;
   try {
-    return executeOnce(root, args, streams);
+    Status outcome = executeOnce(root, args, streams);
+    // The values given are not kept beyond the invocation that used them.
+    ResetFlags(root);
+    return outcome;
   } catch (const std::bad_alloc&) {
     failure = "out of memory";
   } catch (const std::exception& e) {
@@ -251,6 +264,7 @@ Status Execute(Command& root, std::span<const std::string> args, Streams streams
   } catch (...) {
     failure = "unexpected failure";
   }
+  ResetFlags(root);
   streams.err << "Error: " << failure << '\n';
   return error::Fail(std::move(failure));
 }

@@ -7,9 +7,12 @@
 // tree: it selects a command from the words, parses its flags, shows help or
 // runs it, and reports errors on the given streams. Each invocation starts
 // from the defaults (flag values and "given" marks reset, the help flags of
-// the previous one dropped) and unlinks its temporary children before it
-// returns, so Execute may be called again in the same process, though not
-// from inside a run operation. Nothing here throws; not thread-safe.
+// the previous one dropped), returns to them when it ends and unlinks its
+// temporary children before it returns, so Execute may be called again in
+// the same process, though not from inside a run operation. Values given on
+// the command line may be secrets: the library wipes its copies of the words
+// and of text values when it lets go of them. Nothing here throws; not
+// thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/command/internal.hpp"
+#include "lib/secret/secret.hpp"
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::command {
@@ -87,10 +88,13 @@ void offer(std::ostream& out, std::string_view candidate, std::string_view descr
 }  // namespace
 
 void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::ostream& out) {
-  const std::string partial = words.empty() ? std::string() : words.back();
+  // The word being completed may be a flag's value, and so a secret.
+  std::string partial = words.empty() ? std::string() : words.back();
+  const secret::WipeOnExit wipePartial(partial);
   std::vector<std::string> before(words.begin(), words.end() - (words.empty() ? 0 : 1));
   auto found = Find(root, std::move(before));
   if (!found) return;
+  const WipeWordsOnExit wipeArgs(found->args);
   Command& cmd = *found->command;
   if (Access::Of(cmd).rawArgs) return;
 
@@ -98,6 +102,7 @@ void Complete(Command& root, std::span<const std::string> words, bool withDescri
   // the flags known while matching, before the help flag is added. An empty
   // word stands in for any name.
   std::vector<std::string> withPartial = found->args;
+  const WipeWordsOnExit wipeWithPartial(withPartial);
   withPartial.push_back(partial.empty() ? std::string("_") : partial);
   MergeFlags(cmd);
   const bool commandPosition = FirstCommandWord(withPartial, Access::Of(cmd).flags) == found->args.size();

@@ -5,6 +5,7 @@
 
 #include "lib/command/convert.hpp"
 #include "lib/command/internal.hpp"
+#include "lib/secret/secret.hpp"
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::command {
@@ -25,6 +26,9 @@ bool validShorthand(char c) { return c > ' ' && c < 0x7F && c != '-' && c != '='
 
 void resetValue(Flag& f) {
   f.changed = false;
+  // The value given may have been a secret; assigning the default over it
+  // would leave its bytes in the buffer.
+  secret::WipeString(f.stringValue);
   switch (f.kind) {
     case FlagKind::String:
       f.stringValue = f.defaultText;
@@ -99,6 +103,8 @@ std::string displayName(const Flag& f) {
 Status setValue(Flag& f, std::string_view value) {
   switch (f.kind) {
     case FlagKind::String:
+      // A longer value would move to a new buffer and free the old one as it is.
+      secret::WipeString(f.stringValue);
       f.stringValue.assign(value);
       break;
     case FlagKind::Int: {

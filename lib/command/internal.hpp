@@ -51,6 +51,21 @@ struct Access {
   static const Command::Impl& Of(const Command& c) { return *c.impl_; }
 };
 
+// Wipes every word's buffer, then empties the list, when the scope that owns
+// the list ends: words may be flag values, and flag values may be secrets.
+// Words short enough to sit inside std::string itself (15 bytes or fewer)
+// can leave copies in the list's own storage when words are erased or moved.
+class WipeWordsOnExit {
+ public:
+  explicit WipeWordsOnExit(std::vector<std::string>& words) noexcept : words_(words) {}
+  ~WipeWordsOnExit();
+  WipeWordsOnExit(const WipeWordsOnExit&) = delete;
+  WipeWordsOnExit& operator=(const WipeWordsOnExit&) = delete;
+
+ private:
+  std::vector<std::string>& words_;
+};
+
 // --- flags.cpp ---
 
 // Rebuilds the references of cmd's merged set to its own persistent flags and

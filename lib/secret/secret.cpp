@@ -2,10 +2,31 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
+
 namespace orsolan::lib::secret {
+namespace {
+
+std::atomic<WipeObserver> observer{nullptr};
+
+}  // namespace
 
 void Wipe(void* p, std::size_t n) noexcept {
-  if (p != nullptr && n != 0) OPENSSL_cleanse(p, n);
+  if (p == nullptr || n == 0) return;
+  const WipeObserver watch = observer.load(std::memory_order_relaxed);
+  if (watch != nullptr) watch(static_cast<const std::uint8_t*>(p), n, WipeStage::Before);
+  OPENSSL_cleanse(p, n);
+  if (watch != nullptr) watch(static_cast<const std::uint8_t*>(p), n, WipeStage::After);
 }
+
+void WipeString(std::string& s) noexcept {
+  // Growing to the capacity never reallocates, and makes the spare bytes part
+  // of the value so they may be overwritten too.
+  s.resize(s.capacity());
+  Wipe(s.data(), s.size());
+  s.clear();
+}
+
+void SetWipeObserver(WipeObserver watch) noexcept { observer.store(watch, std::memory_order_relaxed); }
 
 }  // namespace orsolan::lib::secret

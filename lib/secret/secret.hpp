@@ -1,7 +1,8 @@
 // Buffers for secrets (seeds, keys, IKM, lamport chunks, mnemonics). Each one
 // wipes its memory when released, with a wipe the compiler cannot remove.
 // They are move-only: a copy must be asked for with Clone(), and a moved-from
-// buffer holds nothing.
+// buffer holds nothing. Secrets that must pass through a std::string (a flag
+// value, a command-line word) are wiped with WipeString when released.
 #pragma once
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,6 +20,31 @@ namespace orsolan::lib::secret {
 
 // Overwrites n bytes at p with zeros; never optimised away.
 void Wipe(void* p, std::size_t n) noexcept;
+
+// Wipes the whole buffer of s, its spare capacity included (a shorter value
+// assigned earlier leaves the longer one's tail there), then empties it.
+void WipeString(std::string& s) noexcept;
+
+// Wipes a std::string holding a secret when the scope that owns it ends,
+// however it ends.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& s) noexcept : s_(s) {}
+  ~WipeOnExit() { WipeString(s_); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::string& s_;
+};
+
+// Lets a test see every wipe: with an observer set, Wipe calls it with the
+// region just before overwriting it (stage Before) and just after (After).
+// Unset (the default), a wipe costs one extra load. Not for production use;
+// set it only while no other thread wipes.
+enum class WipeStage { Before, After };
+using WipeObserver = void (*)(const std::uint8_t* p, std::size_t n, WipeStage stage);
+void SetWipeObserver(WipeObserver observer) noexcept;
 
 // Allocator that wipes every block before giving it back, so a container that
 // grows or is destroyed leaves no copy of its contents behind in freed memory.

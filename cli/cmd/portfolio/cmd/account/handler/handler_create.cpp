@@ -1,6 +1,7 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 #include "lib/hex/hex.hpp"
+#include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::handler {
@@ -12,8 +13,9 @@ using lib::error::Wrap;
 Status Account::Create(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
   const auto index = flag::GetIndexFlagValue(cmd);
   if (!index) return Fail(index.error());
-  const auto seedText = flag::GetSeedFlagValue(cmd);
+  auto seedText = flag::GetSeedFlagValue(cmd);
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
+  const lib::secret::WipeOnExit wipeSeedText(*seedText);
 
   // An empty text decodes to a present, empty seed, which the derivation
   // then refuses as too short.

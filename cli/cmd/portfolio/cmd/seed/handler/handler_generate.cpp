@@ -3,6 +3,7 @@
 #include "cli/cmd/portfolio/cmd/seed/flag/generate.hpp"
 #include "cli/cmd/portfolio/cmd/seed/handler/handler.hpp"
 #include "lib/hex/hex.hpp"
+#include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::seed::handler {
@@ -14,8 +15,9 @@ using lib::error::Wrap;
 Status Seed::Generate(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
   const auto asMnemonic = flag::GetMnemonicFlagValue(cmd);
   if (!asMnemonic) return Fail(Wrap("failed to retrieve the mnemonic flag value", asMnemonic.error()));
-  const auto seedText = flag::GetSeedFlagValue(cmd);
+  auto seedText = flag::GetSeedFlagValue(cmd);
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
+  const lib::secret::WipeOnExit wipeSeedText(*seedText);
 
   if (seedText->empty()) return generateNewSeed(*asMnemonic);
   if (*asMnemonic) return printMnemonicOf(*seedText);

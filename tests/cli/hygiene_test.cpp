@@ -1,0 +1,140 @@
+// A whole invocation in-process leaves no copy of the seed behind: not in the
+// flag storage, not in the copies of the words the command library and the
+// handlers make, not in anything freed on the way. The real entry point also
+// takes the seed out of its own argument memory and wipes its copy.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cmd/portfolio/cmd/account/create.hpp"
+#include "cli/cmd/portfolio/cmd/seed/generate.hpp"
+#include "cli/cmd/root.hpp"
+#include "cli/startup.hpp"
+#include "lib/hex/hex.hpp"
+#include "orsolan.hpp"
+#include "tests/support/heap_watch.hpp"
+#include "tests/support/wipe_log.hpp"
+
+namespace orsolan::cli {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kSeed = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
+
+Bytes Decoded(const std::string& text) {
+  const auto d = lib::hex::Decode(text);
+  return d ? Bytes(d->span().begin(), d->span().end()) : Bytes();
+}
+
+std::string KeyHex(std::int64_t index) {
+  const Bytes seed = Decoded(kSeed);
+  const auto key = CreateAccount(std::span<const std::uint8_t>(seed), index);
+  return key ? lib::hex::EncodeToString(key->span()) : std::string();
+}
+
+Bytes KeyBytes(std::int64_t index) { return Decoded(KeyHex(index)); }
+
+std::string SeedFlagValue(lib::command::Command& c) {
+  const auto v = c.Flags().GetString("seed");
+  return v ? *v : std::string("<unreadable>");
+}
+
+struct Row {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // checked when not empty
+};
+
+class Hygiene : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { startUp(); }
+};
+
+TEST_F(Hygiene, AnInvocationLeavesNoCopyOfTheSeed) {
+  const std::string key3 = KeyHex(3) + "\n";
+  const std::vector<Row> rows = {
+      {"a spaced seed value", {"portfolio", "account", "create", "--seed", kSeed, "--index", "3"}, 0, key3},
+      {"a joined seed value", {"portfolio", "account", "create", "--index=3", "--seed=" + kSeed}, 0, key3},
+      {"a short value replaced by the seed", {"portfolio", "account", "create", "--seed", "00", "--seed", kSeed,
+                                              "--index", "3"}, 0, key3},
+      {"the seed replaced by a longer value",
+       {"portfolio", "account", "create", "--seed", kSeed, "--seed", kSeed + "00", "--index", "3"}, 0, ""},
+      {"the seed replaced by a short value",
+       {"portfolio", "account", "create", "--seed", kSeed, "--seed", "00", "--index", "3"}, 1, ""},
+      {"the seed before the command words", {"--seed", kSeed, "portfolio", "account", "create", "--index", "3"}, 0,
+       key3},
+      {"a run that fails after decoding", {"portfolio", "account", "create", "--seed", kSeed, "--index", "-1"}, 1, ""},
+      {"help with the seed given", {"portfolio", "account", "create", "--seed", kSeed, "--help"}, 0, ""},
+      {"a flag error after the seed", {"portfolio", "account", "create", "--seed", kSeed, "--index", "x"}, 1, ""},
+      {"an unknown command after the seed", {"--seed", kSeed, "portfolo"}, 1, ""},
+      {"the help command given the seed", {"help", "--seed", kSeed}, 1, ""},
+      {"the seed to a mnemonic", {"portfolio", "seed", "generate", "--mnemonic", "--seed", kSeed}, 0, ""},
+      {"the seed after --", {"portfolio", "account", "create", "--seed=00", "--index=3", "--", kSeed}, 1, ""},
+      {"completing after the seed", {"__complete", "portfolio", "account", "create", "--seed", kSeed, ""}, 0, ""},
+      {"completing the seed itself", {"__complete", "portfolio", "account", "create", "--seed", kSeed}, 0, ""},
+  };
+  // Built before the watch starts and kept until it ends.
+  std::vector<Bytes> patterns;
+  std::vector<std::string> names;
+  for (const auto& [name, secret] : {std::pair{"seed text", tests::BytesOf(kSeed)}, std::pair{"seed bytes", Decoded(kSeed)},
+                                     std::pair{"key bytes", KeyBytes(3)}}) {
+    for (auto& half : tests::Halves(secret)) {
+      patterns.push_back(std::move(half));
+      names.emplace_back(name);
+    }
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    int status = -1;
+    {
+      const tests::WipeLog log;
+      tests::ArmHeapWatch(patterns);
+      status = cmd::ExecuteWith(row.args, {.out = std::cout, .err = err});
+      const tests::HeapReport heap = tests::DisarmHeapWatch();
+      std::cout.rdbuf(saved);
+      EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
+      for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << names[f.pattern];
+      EXPECT_TRUE(log.Wiped(kSeed)) << "no copy of the seed text was wiped";
+      EXPECT_TRUE(log.AllZeroAfter());
+    }
+    EXPECT_EQ(status, row.status) << out.str() << err.str();
+    if (!row.out.empty()) {
+      EXPECT_EQ(out.str(), row.out);
+    }
+    // The values given do not outlast the invocation.
+    EXPECT_EQ(SeedFlagValue(cmd::portfolio::cmd::account::generateCmd), "");
+    EXPECT_EQ(SeedFlagValue(cmd::portfolio::cmd::seed::generateCmd), "");
+  }
+}
+
+TEST_F(Hygiene, ExecuteScrubsTheArgumentsAndWipesItsCopy) {
+  std::vector<std::string> words = {"orsolan-cli", "portfolio", "account", "create", "--seed", kSeed, "--index=3"};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::vector<Bytes> patterns = tests::Halves(tests::BytesOf(kSeed));
+
+  std::ostringstream out;
+  std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+  tests::ArmHeapWatch(patterns);
+  cmd::Execute(static_cast<int>(words.size()), argv.data());
+  const tests::HeapReport heap = tests::DisarmHeapWatch();
+  std::cout.rdbuf(saved);
+
+  EXPECT_EQ(out.str(), KeyHex(3) + "\n");
+  EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
+  EXPECT_EQ(words[5], std::string(64, 'x'));
+  EXPECT_EQ(words[4], "--seed");
+  EXPECT_EQ(words[6], "--index=3");
+}
+
+}  // namespace
+}  // namespace orsolan::cli
