@@ -253,6 +253,8 @@ void Sha256::Compress(const std::uint8_t* blocks, std::size_t count) noexcept {
 }
 
 void Sha256::Update(std::span<const std::uint8_t> data) noexcept {
+  // An empty span may carry a null pointer, which memcpy must not be given.
+  if (data.empty()) return;
   const std::uint8_t* p = data.data();
   std::size_t size = data.size();
   length_ += size;
