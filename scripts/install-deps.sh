@@ -10,6 +10,8 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(${ORSOLAN_TEST_PACKAGES:-})
+  # Completion in each shell, rendering the manual page, and the Debian package.
+  packages+=(bash-completion zsh fish groff-base man-db dpkg-dev)
 fi
 
 missing=()

@@ -21,3 +21,9 @@ ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== test suite"
 run_suite build-test -DCMAKE_BUILD_TYPE=Release
+
+echo "== Debian package, installed with dpkg -i and removed"
+scripts/check-package.sh build-test
+
+echo "== reproducible build"
+scripts/check-reproducible.sh
