@@ -30,7 +30,8 @@ Each invocation runs one command.
 A seed on the command line is hexadecimal, in either case; an account needs a
 seed of at least 16 bytes.
 Integer values take an optional sign, the prefixes 0x, 0o and 0b (in either
-case), a leading 0 for octal, and underscores between digits.
+case), a leading 0 for octal, and underscores between digits or after a
+prefix.
 .PP
 A result is one line on standard output.
 On an error,
