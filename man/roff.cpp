@@ -68,8 +68,6 @@ std::string flagWithValue(const Flag& f) {
   return out;
 }
 
-std::vector<const Flag*> flagsOf(Command& cmd) { return cmd.Flags().Sorted(); }
-
 }  // namespace
 
 std::string Escape(std::string_view text) {
@@ -147,7 +145,7 @@ std::string Synopsis(Command& root) {
   std::string out;
   for (Command* cmd : runnable(root)) {
     out.append(".SY \"").append(Escape(cmd->CommandPath())).append("\"\n");
-    const std::vector<const Flag*> flags = flagsOf(*cmd);
+    const std::vector<const Flag*> flags = cmd->Flags().Sorted();
     for (const Flag* f : flags) {
       if (!f->required) continue;
       out.append(".B \"\\-\\-").append(Escape(f->name)).append("\"\n");
@@ -173,7 +171,7 @@ std::string CommandsSection(Command& root) {
       if (!cmd->Short().empty()) out.append(".PP\n");
       out.append(Paragraphs(cmd->Long()));
     }
-    for (const Flag* f : flagsOf(*cmd)) {
+    for (const Flag* f : cmd->Flags().Sorted()) {
       out.append(".TP\n");
       if (f->shorthand != 0) {
         out.append("\\fB\\-").append(Escape(std::string_view(&f->shorthand, 1))).append("\\fR, ");

@@ -49,12 +49,12 @@ COMP_TYPE=9
 COMP_KEY=9
 
 _completion_loader "${words[0]}"
-spec=$(complete -p orsolan-cli 2>/dev/null) || spec=
-if [[ $spec != *" -F "* || $spec == *" -F _minimal "* ]]; then
-    echo "no completion for orsolan-cli was loaded from $share (got: ${spec:-none})" >&2
+compspec=$(complete -p orsolan-cli 2>/dev/null) || compspec=
+if [[ $compspec != *" -F "* || $compspec == *" -F _minimal "* ]]; then
+    echo "no completion for orsolan-cli was loaded from $share (got: ${compspec:-none})" >&2
     exit 2
 fi
-func=${spec#* -F }
+func=${compspec#* -F }
 func=${func%% *}
 
 COMPREPLY=()
@@ -65,7 +65,7 @@ prev=
 
 # With -o default or -o bashdefault, bash offers file names when the
 # function offers nothing.
-if ((${#COMPREPLY[@]} == 0)) && [[ $spec == *"-o default"* || $spec == *"-o bashdefault"* ]]; then
+if ((${#COMPREPLY[@]} == 0)) && [[ $compspec == *"-o default"* || $compspec == *"-o bashdefault"* ]]; then
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
 fi
 ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
