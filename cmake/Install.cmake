@@ -50,9 +50,10 @@ function(orsolan_link_closure root out_targets out_imported)
 endfunction()
 
 orsolan_link_closure(orsolan ORSOLAN_EXPORTED_TARGETS orsolan_imported)
-if(NOT orsolan_imported STREQUAL "OpenSSL::Crypto")
-  message(FATAL_ERROR "the vault core links ${orsolan_imported}; cmake/orsolanConfig.cmake.in "
-                      "must find each of them (it finds OpenSSL::Crypto)")
+list(REMOVE_ITEM orsolan_imported OpenSSL::Crypto)
+if(orsolan_imported)
+  message(FATAL_ERROR "the vault core links ${orsolan_imported}: cmake/orsolanConfig.cmake.in "
+                      "must find it for users of the installed library, as it finds OpenSSL::Crypto")
 endif()
 
 # The libraries name the repository root as their include directory, which
