@@ -115,15 +115,16 @@ What
 .B orsolan\-cli
 does about it:
 .IP \(bu 2
-As soon as it has parsed its flags, it overwrites the value of each
+As soon as it has taken its own copy of the arguments, before it parses them,
+it overwrites the value of each
 .B \-\-seed
-in its own argument memory, so that from then on
+in its argument memory with x characters, so that from then on
 .BR ps (1)
 and
 .RI /proc/ pid /cmdline
-no longer show it.
+show x's in its place.
 The value can be read only in the short time between the start of the process
-and the parse.
+and that moment.
 .IP \(bu 2
 At start-up it turns core dumps off (a core size limit of zero, and the
 process marked as not dumpable), so that a crash cannot write a seed or key
@@ -137,7 +138,7 @@ The shell completion scripts it comes with offer nothing for a flag's value,
 and never pass a seed typed on the line to the program.
 .PP
 What it cannot do is keep a seed out of the shell's history, nor hide it
-before the parse.
+in the moment before it is overwritten.
 On a machine that others use, read the seed from a file that only you can
 read, as in
 .B \-\-seed
