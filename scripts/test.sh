@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, runs
 # the whole test suite, then builds and runs it again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Fails on the first failure.
+# and UndefinedBehaviorSanitizer. Then the end-to-end suite under valgrind's
+# memcheck, and each fuzz target for ORSOLAN_FUZZ_SECONDS (default 60)
+# under the sanitizers. Fails on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -27,3 +29,9 @@ scripts/check-package.sh build-test
 
 echo "== reproducible build"
 scripts/check-reproducible.sh
+
+echo "== end-to-end suite under valgrind memcheck"
+scripts/memcheck.sh build-memcheck
+
+echo "== fuzzing (libFuzzer under address and undefined sanitizers), ${ORSOLAN_FUZZ_SECONDS:-60} s per target"
+scripts/fuzz.sh "${ORSOLAN_FUZZ_SECONDS:-60}" build-fuzz

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace orsolan::tests {
@@ -59,15 +61,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
+  // A wrapper such as a memory checker runs the program; see process.hpp.
+  std::vector<std::string> wrapper;
+  if (const char* w = std::getenv("ORSOLAN_TEST_WRAPPER"); w != nullptr) {
+    std::istringstream words(w);
+    for (std::string word; words >> word;) wrapper.push_back(word);
+  }
   std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
+  argv.reserve(wrapper.size() + args.size() + 2);
+  for (auto& word : wrapper) argv.push_back(word.data());
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   char* envp[] = {nullptr};
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
+  const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   closeIfOpen(outPipe[1]);
   closeIfOpen(errPipe[1]);

@@ -16,7 +16,9 @@ struct ProcessResult {
 };
 
 // Arguments are passed as they are (any bytes but NUL); standard input is
-// /dev/null and the environment is empty.
+// /dev/null and the environment is empty. When the test itself has
+// ORSOLAN_TEST_WRAPPER set (words separated by spaces, the first an absolute
+// path), the program runs under that command, as a memory checker runs it.
 [[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace orsolan::tests

@@ -1,0 +1,245 @@
+// Hostile command lines through the real binary, beyond what the shell, seed
+// and account tables already cover: seeds of every awkward length, integer
+// texts at and past the 64-bit limits in every base, invalid UTF-8 and
+// control characters in command words, flag names and values, the longest
+// argument Linux passes (128 KiB) in every role, and 10,000 arguments. Each
+// row compares standard output, standard error and the exit status exactly;
+// keys and mnemonics expected for odd seeds come from the vault core itself.
+#include <string>
+#include <vector>
+
+#include "lib/hex/hex.hpp"
+#include "orsolan.hpp"
+#include "tests/e2e/e2e.hpp"
+
+namespace orsolan::tests::e2e {
+namespace {
+
+// The longest single argument: MAX_ARG_STRLEN is 128 KiB with the NUL.
+constexpr std::size_t kLongest = 128 * 1024 - 1;
+
+std::vector<std::string> Create(std::vector<std::string> flags) {
+  std::vector<std::string> args = {"portfolio", "account", "create"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  return args;
+}
+
+std::vector<std::string> Generate(std::vector<std::string> flags) {
+  std::vector<std::string> args = {"portfolio", "seed", "generate"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  return args;
+}
+
+std::vector<std::uint8_t> SeedOf(std::size_t bytes) {
+  std::vector<std::uint8_t> seed(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) seed[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  return seed;
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) { return lib::hex::EncodeToString(bytes); }
+
+// The key line the program must print, from the vault core in this process.
+std::string KeyLine(const std::vector<std::uint8_t>& seed, std::int64_t index) {
+  if (!initBLS()) return "<the BLS layer did not start>";
+  const auto key = CreateAccount(std::span<const std::uint8_t>(seed), index);
+  return key ? lib::hex::EncodeToString(key->span()) + "\n" : "<no key: " + key.error().Text() + ">";
+}
+
+const std::string kTooShort = "failed to create account: seed must be at least 128 bits";
+const std::string kEntropy = "failed to generate mnemonic from seed: Entropy length must be [128, 256] and a multiple of 32";
+const std::string kSeed32 = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
+
+std::string InvalidIndexArgument(const std::string& text, const std::string& why) {
+  return "invalid argument \"" + text + "\" for \"--index\" flag: parsing \"" + text + "\": " + why;
+}
+
+std::string InvalidIndex(const std::string& decimal) {
+  return "failed to create account: invalid index \"" + decimal + "\" at path component 5";
+}
+
+std::vector<Case> SeedLengthCases() {
+  std::vector<Case> cases;
+  for (const std::size_t bytes : {15U, 16U, 17U, 31U, 32U, 33U, 64U, 4096U}) {
+    const auto seed = SeedOf(bytes);
+    const std::string n = std::to_string(bytes) + " bytes";
+    if (bytes < 16) {
+      cases.push_back(Failure("account of " + n, Create({"--seed", Hex(seed), "--index", "1"}), kTooShort, kCreateUsage));
+    } else {
+      cases.push_back({"account of " + n, Create({"--seed", Hex(seed), "--index", "1"}), KeyLine(seed, 1), "", 0});
+    }
+    if (bytes == 16 || bytes == 32) {
+      const auto mnemonic = SeedToMnemonic(seed);
+      cases.push_back({"mnemonic of " + n, Generate({"--mnemonic", "--seed", Hex(seed)}),
+                       mnemonic ? std::string(mnemonic->view()) + "\n" : "<no mnemonic>", "", 0});
+    } else {
+      cases.push_back(Failure("mnemonic of " + n, Generate({"--mnemonic", "--seed", Hex(seed)}), kEntropy, kGenerateUsage));
+    }
+  }
+  return cases;
+}
+TEST(BadInput, SeedLengths) {
+  for (const Case& c : SeedLengthCases()) ExpectRun(c);
+}
+
+std::vector<Case> IntegerLimitCases() {
+  const auto seed = SeedOf(32);
+  const std::string s = Hex(seed);
+  const auto index = [&](const std::string& text) { return Create({"--seed", s, "--index", text}); };
+  const std::string range = "value out of range";
+  const std::string max = "9223372036854775807";
+  const std::string min = "-9223372036854775808";
+  return {
+      {"the largest index that leads to a key", index("2147483647"), KeyLine(seed, 2147483647), "", 0},
+      {"the largest index in hexadecimal", index("0x7FFFFFFF"), KeyLine(seed, 2147483647), "", 0},
+      {"a zero with a minus sign", index("-0"), KeyLine(seed, 0), "", 0},
+      {"128 KiB of zeros is octal zero", index(std::string(kLongest, '0')),
+       KeyLine(seed, 0), "", 0},
+      Failure("2^63 - 1 parses and is no index", index(max), InvalidIndex(max), kCreateUsage),
+      Failure("2^63 - 1 with separators", index("9_223_372_036_854_775_807"), InvalidIndex(max), kCreateUsage),
+      Failure("2^63 - 1 in hexadecimal", index("0x7fff_ffff_ffff_ffff"), InvalidIndex(max), kCreateUsage),
+      Failure("2^63 - 1 in octal", index("0o777777777777777777777"), InvalidIndex(max), kCreateUsage),
+      Failure("2^63 - 1 in old-style octal", index("0777777777777777777777"), InvalidIndex(max), kCreateUsage),
+      Failure("2^63 - 1 in binary", index("0b" + std::string(63, '1')), InvalidIndex(max), kCreateUsage),
+      Failure("-2^63 in hexadecimal", index("-0x8000000000000000"), InvalidIndex(min), kCreateUsage),
+      Failure("-2^63 in binary", index("-0b1" + std::string(63, '0')), InvalidIndex(min), kCreateUsage),
+      Failure("2^63 in hexadecimal", index("0x8000000000000000"),
+              InvalidIndexArgument("0x8000000000000000", range), kCreateUsage),
+      Failure("2^63 in octal", index("0o1000000000000000000000"),
+              InvalidIndexArgument("0o1000000000000000000000", range), kCreateUsage),
+      Failure("2^63 in binary", index("0b1" + std::string(63, '0')),
+              InvalidIndexArgument("0b1" + std::string(63, '0'), range), kCreateUsage),
+      Failure("-2^63 - 1", index("-9223372036854775809"), InvalidIndexArgument("-9223372036854775809", range),
+              kCreateUsage),
+      Failure("2^64 - 1", index("18446744073709551615"), InvalidIndexArgument("18446744073709551615", range),
+              kCreateUsage),
+      Failure("2^64", index("0x10000000000000000"), InvalidIndexArgument("0x10000000000000000", range), kCreateUsage),
+      Failure("128 KiB of digits", index(std::string(kLongest, '9')),
+              InvalidIndexArgument(std::string(kLongest, '9'), range), kCreateUsage),
+      Failure("128 KiB of hexadecimal digits", index("0x" + std::string(kLongest - 2, 'f')),
+              InvalidIndexArgument("0x" + std::string(kLongest - 2, 'f'), range), kCreateUsage),
+      Failure("an overlong number with a bad last digit is a syntax error", index(std::string(100, '9') + "a"),
+              InvalidIndexArgument(std::string(100, '9') + "a", "invalid syntax"), kCreateUsage),
+      Failure("a doubled separator", index("1__0"), InvalidIndexArgument("1__0", "invalid syntax"), kCreateUsage),
+      Failure("a trailing separator", index("10_"), InvalidIndexArgument("10_", "invalid syntax"), kCreateUsage),
+      Failure("a prefix alone", index("0x"), InvalidIndexArgument("0x", "invalid syntax"), kCreateUsage),
+      Failure("white space around the number", index(" 1"), InvalidIndexArgument(" 1", "invalid syntax"),
+              kCreateUsage),
+      Failure("two signs", index("+-1"), InvalidIndexArgument("+-1", "invalid syntax"), kCreateUsage),
+  };
+}
+TEST(BadInput, IntegerLimits) {
+  for (const Case& c : IntegerLimitCases()) ExpectRun(c);
+}
+
+std::vector<Case> BytesCases() {
+  return {
+      {"invalid UTF-8 below the root ends matching", {"portfolio", "\xff\xfe"}, kPortfolioHelp, "", 0},
+      {"invalid UTF-8 as a positional word of a leaf", Generate({"--seed", "abc", "\xc0\xaf"}), "abc\n", "", 0},
+      {"control characters in an echoed seed", Generate({"--seed", "a\x01\x1b[2J\x7f"}), "a\x01\x1b[2J\x7f\n", "", 0},
+      UnknownCommandCase("a lone continuation byte as a command word", {"\x80"}, UnknownCommand("\"\\x80\"")),
+      UnknownCommandCase("an escape sequence as a command word", {"\x1b[31mred"}, UnknownCommand("\"\\x1b[31mred\"")),
+      UnknownCommandCase("a bell and a backspace", {"a\a\b"}, UnknownCommand("\"a\\a\\b\"")),
+      Failure("invalid UTF-8 in a flag name", Create({"--\xff\xfe"}), "unknown flag: --\xff\xfe", kCreateUsage),
+      Failure("a control character in a flag name", Create({"--in\x01" "dex", "1"}), "unknown flag: --in\x01" "dex",
+              kCreateUsage),
+      Failure("invalid UTF-8 as a letter", Create({"-\xff"}), "unknown shorthand flag: '\\xff' in -\xff", kCreateUsage),
+      Failure("a control character as a letter", Create({"-\x07"}), "unknown shorthand flag: '\\a' in -\x07",
+              kCreateUsage),
+      Failure("invalid UTF-8 as an index", Create({"--seed", kSeed32, "--index", "\xff"}),
+              InvalidIndexArgument("\\xff", "invalid syntax"), kCreateUsage),
+      Failure("a control character in an index", Create({"--seed", kSeed32, "--index", "1\n"}),
+              InvalidIndexArgument("1\\n", "invalid syntax"), kCreateUsage),
+      Failure("a C1 control in an index", Create({"--seed", kSeed32, "--index", "\xc2\x9b" "1"}),
+              InvalidIndexArgument("\\u009b1", "invalid syntax"), kCreateUsage),
+      Failure("invalid UTF-8 as an on/off value", Generate({"--mnemonic=\xff"}),
+              "invalid argument \"\\xff\" for \"--mnemonic\" flag: parsing \"\\xff\": invalid syntax", kGenerateUsage),
+      Failure("invalid UTF-8 in an account seed", Create({"--index", "0", "--seed", "00\xe2\x82"}),
+              "failed to HEX decode seed: invalid hex character U+FFFD '\xef\xbf\xbd'", kCreateUsage),
+      Failure("an escape character in an account seed", Create({"--index", "0", "--seed", "0\x1b"}),
+              "failed to HEX decode seed: invalid hex character U+001B '\\x1b'", kCreateUsage),
+      Failure("a tab in an account seed", Create({"--index", "0", "--seed", "\t0"}),
+              "failed to HEX decode seed: invalid hex character U+0009 '\\t'", kCreateUsage),
+      Failure("a four-byte character in a seed", Create({"--index", "0", "--seed", "00\xf0\x9f\x94\x91"}),
+              "failed to HEX decode seed: invalid hex character U+1F511 '\xf0\x9f\x94\x91'", kCreateUsage),
+  };
+}
+TEST(BadInput, Bytes) {
+  for (const Case& c : BytesCases()) ExpectRun(c);
+}
+
+std::vector<Case> LongestArgumentCases() {
+  const auto seed = SeedOf(kLongest / 2);
+  std::string badLast = Hex(seed);
+  badLast.back() = 'x';
+  std::string badFirst = Hex(seed);
+  badFirst.front() = 'G';
+  const std::string flagWord = "--index=" + std::string(kLongest - 8, '1');
+  return {
+      {"a 128 KiB seed gives its key", Create({"--index", "5", "--seed", Hex(seed)}), KeyLine(seed, 5), "", 0},
+      {"a 128 KiB joined seed gives its key",
+       Create({"--index", "5", "--seed=" + Hex(SeedOf((kLongest - 7) / 2))}), KeyLine(SeedOf((kLongest - 7) / 2), 5),
+       "", 0},
+      Failure("a 128 KiB seed bad at its end names one character", Create({"--index", "5", "--seed", badLast + "0"}),
+              "failed to HEX decode seed: invalid hex character U+0078 'x'", kCreateUsage),
+      Failure("a 128 KiB seed bad at its start names one character", Create({"--index", "5", "--seed", badFirst}),
+              "failed to HEX decode seed: invalid hex character U+0047 'G'", kCreateUsage),
+      Failure("a 128 KiB seed of odd length", Create({"--index", "5", "--seed", std::string(kLongest, 'A')}),
+              "failed to HEX decode seed: odd length hex string", kCreateUsage),
+      Failure("a 128 KiB joined index", Create({"--seed", kSeed32, flagWord}),
+              InvalidIndexArgument(std::string(kLongest - 8, '1'), "value out of range"), kCreateUsage),
+      Failure("a 128 KiB on/off value", Generate({"--mnemonic=" + std::string(kLongest - 11, 't')}),
+              "invalid argument \"" + std::string(kLongest - 11, 't') + "\" for \"--mnemonic\" flag: parsing \"" +
+                  std::string(kLongest - 11, 't') + "\": invalid syntax",
+              kGenerateUsage),
+      Failure("a 128 KiB run of letters", Generate({"-" + std::string(kLongest - 2, 'h') + "z"}),
+              "unknown shorthand flag: 'z' in -z", kGenerateUsage),
+      Failure("128 KiB of dashes", Generate({std::string(kLongest, '-')}),
+              "bad flag syntax: " + std::string(kLongest, '-'), kGenerateUsage),
+      {"a 128 KiB help topic", {"help", std::string(kLongest, '\x01')}, "",
+       "Unknown help topic [\"" + [] {
+         std::string q;
+         for (std::size_t i = 0; i < kLongest; ++i) q += "\\x01";
+         return q;
+       }() + "\"]\n" + kRootUsageWithoutFlags,
+       0},
+  };
+}
+TEST(BadInput, LongestArgument) {
+  for (const Case& c : LongestArgumentCases()) ExpectRun(c);
+}
+
+std::vector<Case> ManyArgumentCases() {
+  const auto seed = SeedOf(32);
+  const std::string s = Hex(seed);
+  std::vector<std::string> repeated = Create({});
+  for (int i = 0; i < 5000; ++i) {
+    repeated.push_back("--index");
+    repeated.push_back(std::to_string(i));
+  }
+  repeated.push_back("--seed=" + s);
+  std::vector<std::string> seedsFirst;
+  for (int i = 0; i < 5000; ++i) {
+    seedsFirst.push_back("--seed");
+    seedsFirst.push_back(i % 2 == 0 ? "00" : s);
+  }
+  seedsFirst.insert(seedsFirst.end(), {"portfolio", "account", "create", "--index", "7"});
+  std::vector<std::string> invalid = Create({"--seed", s, "--index", "2"});
+  invalid.insert(invalid.end(), 10000, "\xff\x01");
+  std::vector<std::string> letters = Generate({});
+  letters.insert(letters.end(), 9999, "-h");
+  letters.push_back("-q");
+  std::vector<std::string> empties(10000, "");
+  return {
+      {"the last of 5,000 indices counts", repeated, KeyLine(seed, 4999), "", 0},
+      {"10,000 words before the command words", seedsFirst, KeyLine(seed, 7), "", 0},
+      {"10,000 invalid words are positional and ignored", invalid, KeyLine(seed, 2), "", 0},
+      Failure("10,000 letters, the last unknown", letters, "unknown shorthand flag: 'q' in -q", kGenerateUsage),
+      {"10,000 empty words show the root help", empties, kRootHelp, "", 0},
+  };
+}
+TEST(BadInput, ManyArguments) {
+  for (const Case& c : ManyArgumentCases()) ExpectRun(c);
+}
+
+}  // namespace
+}  // namespace orsolan::tests::e2e
