@@ -7,7 +7,10 @@
 // checked, and each benchmark checks the answer it timed: a wrong answer ends
 // the program rather than giving a figure.
 #include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "lib/eip2333/eip2333.hpp"
+#include "lib/eip2333/mod_r.hpp"
 #include "lib/sha256/sha256.hpp"
 #include "orsolan.hpp"
 
@@ -185,6 +189,50 @@ void HkdfModR(benchmark::State& state) {
   }
 }
 
+// The reduction of HKDF_mod_r's 48 bytes modulo r, and what OpenSSL's
+// general big numbers take for the same (the reduction this program used to
+// make), for comparison.
+constexpr std::array<std::uint8_t, orsolan::lib::eip2333::kModRInputSize> kReduceInput = {
+    0xb3, 0x2a, 0x57, 0x11, 0x9e, 0x04, 0xc8, 0x6d, 0x3f, 0x72, 0xe5, 0x19, 0x80, 0x4b, 0xd6, 0x2c,
+    0x61, 0xfa, 0x08, 0x93, 0x5e, 0xc1, 0x37, 0x7a, 0x0d, 0xe8, 0x45, 0xbc, 0x26, 0x99, 0x53, 0xf0,
+    0x1e, 0x84, 0x6b, 0xd2, 0x39, 0xa7, 0x0c, 0x55, 0xee, 0x13, 0x78, 0xcf, 0x42, 0x9b, 0x60, 0x2d};
+
+void ReduceModR(benchmark::State& state) {
+  for (auto _ : state) {
+    auto sk = orsolan::lib::eip2333::ReduceModR(kReduceInput);
+    benchmark::DoNotOptimize(sk.data());
+  }
+}
+
+void ReduceModRBigNum(benchmark::State& state) {
+  static constexpr std::array<std::uint8_t, 32> kOrder = {
+      0x73, 0xed, 0xa7, 0x53, 0x29, 0x9d, 0x7d, 0x48, 0x33, 0x39, 0xd8, 0x08, 0x09, 0xa1, 0xd8, 0x05,
+      0x53, 0xbd, 0xa4, 0x02, 0xff, 0xfe, 0x5b, 0xfe, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
+  const auto ours = orsolan::lib::eip2333::ReduceModR(kReduceInput);
+  std::array<std::uint8_t, 32> out{};
+  for (auto _ : state) {
+    BN_CTX* ctx = BN_CTX_secure_new();
+    BIGNUM* value = BN_secure_new();
+    BIGNUM* rest = BN_secure_new();
+    BIGNUM* order = BN_new();
+    const bool ok = ctx != nullptr && value != nullptr && rest != nullptr && order != nullptr &&
+                    BN_bin2bn(kReduceInput.data(), static_cast<int>(kReduceInput.size()), value) != nullptr &&
+                    BN_bin2bn(kOrder.data(), static_cast<int>(kOrder.size()), order) != nullptr &&
+                    BN_mod(rest, value, order, ctx) == 1 &&
+                    BN_bn2binpad(rest, out.data(), static_cast<int>(out.size())) == static_cast<int>(out.size());
+    BN_clear_free(value);
+    BN_clear_free(rest);
+    BN_free(order);
+    BN_CTX_free(ctx);
+    if (!ok) {
+      state.SkipWithError("BIGNUM failed");
+      return;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  if (!std::equal(out.begin(), out.end(), ours.data())) Refuse("the two reductions disagree");
+}
+
 void SeedToMnemonic(benchmark::State& state) {
   bool checked = false;
   for (auto _ : state) {
@@ -216,11 +264,15 @@ void GenerateNewSeed(benchmark::State& state) {
 
 // ---- Reporting -------------------------------------------------------------------
 
-// The console report, with each derivation's time as a multiple of its
+// The console report, with each derivation's CPU time as a multiple of its
 // compressions at the floor rate of the same run (repetition by repetition,
 // and median by median).
 class FloorReporter : public benchmark::ConsoleReporter {
  public:
+  // In colour only on a terminal: the reporter is this program's, so the
+  // library's --benchmark_color does not reach it.
+  FloorReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& reports) override {
     std::vector<Run> out = reports;
     for (Run& run : out) {
@@ -240,7 +292,8 @@ class FloorReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean" && run.aggregate_name != "median") {
         continue;
       }
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      // CPU time, as the library's rate counters (the floor's) use.
+      const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       run.counters["x_floor"] = benchmark::Counter(seconds / (count->second * floor->second));
     }
     ConsoleReporter::ReportRuns(out);
@@ -271,6 +324,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("DeriveChildSk", DeriveChildSk)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("HkdfModR", HkdfModR);
+  benchmark::RegisterBenchmark("ReduceModR", ReduceModR);
+  benchmark::RegisterBenchmark("ReduceModRBigNum", ReduceModRBigNum);
   benchmark::RegisterBenchmark("SeedToMnemonic", SeedToMnemonic);
   benchmark::RegisterBenchmark("GenerateNewSeed", GenerateNewSeed);
 

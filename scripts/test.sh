@@ -22,7 +22,7 @@ ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORSOLAN_SANITIZE=ON
 
 echo "== test suite"
-run_suite build-test -DCMAKE_BUILD_TYPE=Release
+run_suite build-test -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_BENCH=ON  # the benchmarks are built, not run
 
 echo "== Debian package, installed with dpkg -i and removed"
 scripts/check-package.sh build-test
