@@ -115,6 +115,53 @@ TEST_F(Hygiene, AnInvocationLeavesNoCopyOfTheSeed) {
   }
 }
 
+// Whatever fails, the seed given is not part of what is printed: not whole,
+// not in part. Each seed here is one that a message could plausibly show.
+TEST_F(Hygiene, NoErrorShowsTheSeed) {
+  const std::string shortSeed = kSeed.substr(0, 30);
+  const std::string oddSeed = kSeed + "d";
+  const std::string badLast = kSeed.substr(0, 62) + "zz";
+  const std::string longBad = kSeed + kSeed + "q";
+  struct Failing {
+    const char* name;
+    std::string seed;
+    std::vector<std::string> args;
+  };
+  const auto create = [](const std::string& seed, const std::string& index) {
+    return std::vector<std::string>{"portfolio", "account", "create", "--seed", seed, "--index", index};
+  };
+  const std::vector<Failing> rows = {
+      {"a negative index", kSeed, create(kSeed, "-1")},
+      {"an index too large for a path", kSeed, create(kSeed, "2147483648")},
+      {"an index that is no integer", kSeed, create(kSeed, "0x")},
+      {"a seed too short", shortSeed, create(shortSeed, "0")},
+      {"a seed of odd length", oddSeed, create(oddSeed, "0")},
+      {"a seed bad at its end", badLast, create(badLast, "0")},
+      {"a long seed of odd length, bad at its end", longBad, create(longBad, "0")},
+      {"a mnemonic of a seed too short", shortSeed, {"portfolio", "seed", "generate", "--mnemonic", "--seed", shortSeed}},
+      {"a mnemonic of a seed bad at its end", badLast, {"portfolio", "seed", "generate", "--mnemonic", "--seed=" + badLast}},
+      {"a missing index", kSeed, {"portfolio", "account", "create", "--seed=" + kSeed}},
+      {"an unknown flag after the seed", kSeed, {"portfolio", "account", "create", "--seed", kSeed, "--nope"}},
+      {"the seed where no command takes it", kSeed, {"--seed", kSeed, "portfolio", "--index", "1"}},
+      {"the seed to the help command", kSeed, {"help", "--seed=" + kSeed}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ostringstream out;
+    std::ostringstream err;
+    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    const int status = cmd::ExecuteWith(row.args, {.out = std::cout, .err = err});
+    std::cout.rdbuf(saved);
+    EXPECT_EQ(status, 1);
+    const std::string shown = out.str() + err.str();
+    EXPECT_NE(shown.find("Error: "), std::string::npos) << shown;
+    // Eight digits in a row from the seed: more than any message has by chance.
+    for (std::size_t at = 0; at + 8 <= row.seed.size(); ++at) {
+      ASSERT_EQ(shown.find(row.seed.substr(at, 8)), std::string::npos) << "seed piece at " << at << " in: " << shown;
+    }
+  }
+}
+
 TEST_F(Hygiene, ExecuteScrubsTheArgumentsAndWipesItsCopy) {
   std::vector<std::string> words = {"orsolan-cli", "portfolio", "account", "create", "--seed", kSeed, "--index=3"};
   std::vector<char*> argv;
