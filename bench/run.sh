@@ -6,10 +6,11 @@
 # 1. orsolan_bench: the vault core's operations against the SHA-256 floor of
 #    the same run (medians of 9 repetitions).
 # 2. Whole processes, each command against a statically linked no-op
-#    (bench/noop.cpp): hyperfine times both in ROUNDS rounds of RUNS runs; a
-#    round's ratio is the median of the command over the median of the no-op,
-#    so a machine whose speed drifts moves both sides of each ratio together.
-#    The figures printed are the medians over all runs and over the rounds.
+#    (bench/noop.cpp): hyperfine times both in ROUNDS short rounds of RUNS
+#    runs each; a round's ratio is the median of the command over the median
+#    of the no-op, so a machine whose speed drifts moves both sides of each
+#    ratio together. The figures printed are the medians over all runs and
+#    over the rounds' ratios.
 # 3. Peak memory (maximum resident set, GNU time) of each command and of the
 #    no-op, the median of PEAK_RUNS runs.
 #
@@ -20,9 +21,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-bench}
-rounds=${ROUNDS:-5}
-runs=${RUNS:-200}
-warmup=${WARMUP:-20}
+rounds=${ROUNDS:-30}
+runs=${RUNS:-30}
+warmup=${WARMUP:-5}
 peak_runs=${PEAK_RUNS:-20}
 
 for tool in cmake hyperfine python3 /usr/bin/time; do
