@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ struct DecodeCase {
   std::vector<std::uint8_t> bytes;  // when error is empty
   std::string error;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class HexDecode : public testing::TestWithParam<DecodeCase> {};
 
