@@ -9,16 +9,16 @@
 //   - on 0, either help (one command's help text, or an unknown help topic on
 //     standard error with the root's usage) or one result: a 64-digit key or
 //     seed, a mnemonic of list words, or a seed text echoed from the words;
-//   - a failed run never shows a hex seed given as --seed=<hex>.
+//   - a failed run never shows a hex seed given as --seed=<hex>: the same
+//     run with other digits in the seed fails in the same words.
 // Completion requests must succeed and write nothing to standard error.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +26,8 @@
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
 #include "lib/bip39/bip39.hpp"
+#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_file.hpp"
 
 namespace {
 
@@ -36,15 +38,13 @@ struct Outcome {
 };
 
 Outcome run(const std::vector<std::string>& words) {
-  std::ostringstream out;
-  std::ostringstream err;
-  // ResultPrinter writes to std::cout itself, so both go through it.
-  std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+  // ResultPrinter writes to the captured output too, as it would to stdout.
+  orsolan::tests::CapturedOutput out;
+  orsolan::tests::CapturedFile err;
   Outcome o;
-  o.status = orsolan::cli::cmd::ExecuteWith(words, {.out = std::cout, .err = err});
-  std::cout.rdbuf(saved);
-  o.out = out.str();
-  o.err = err.str();
+  o.status = orsolan::cli::cmd::ExecuteWith(words, {.out = out.File(), .err = err.File()});
+  o.out = out.Text();
+  o.err = err.Text();
   return o;
 }
 
@@ -135,18 +135,23 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
     broken("after the error line comes the hint or a usage", words, o);
   }
 
+  // The seed given as --seed=<hex> must not show: with other digits in its
+  // place the run must fail in exactly the same words. A word that an
+  // earlier flag word may take as its value is left out, as is everything
+  // after "--".
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "--") break;
-    if (!w.starts_with("--seed=") || (i > 0 && words[i - 1] == "--index")) continue;
-    const std::string_view seed = std::string_view(w).substr(7);
-    if (seed.size() < 16 || !isHex(seed)) continue;
-    bool elsewhere = false;
-    for (std::size_t j = 0; j < words.size(); ++j) {
-      if (j != i && words[j].find(seed) != std::string::npos) elsewhere = true;
+    if (!w.starts_with("--seed=") || w.size() == 7 || !isHex(std::string_view(w).substr(7))) continue;
+    if (i > 0 && words[i - 1].starts_with('-') && words[i - 1].find('=') == std::string::npos) continue;
+    std::vector<std::string> other = words;
+    for (std::size_t c = 7; c < other[i].size(); ++c) {
+      other[i][c] = "123456789abcdef0"[std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(
+          static_cast<unsigned char>(other[i][c]))))];
     }
-    if (!elsewhere && (o.out.find(seed) != std::string::npos || o.err.find(seed) != std::string::npos)) {
-      broken("a seed never appears in an error", words, o);
+    const Outcome again = run(other);
+    if (again.status != o.status || again.out != o.out || again.err != o.err) {
+      broken("a seed never shows in an error", words, o);
     }
   }
 }

@@ -1,7 +1,7 @@
 #include "cli/cmd/root.hpp"
 
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +26,9 @@ void initResultPrinter() {
 int ExecuteWith(std::span<const std::string> args, lib::command::Streams streams) {
   const auto outcome = lib::command::Execute(RootCmd, args, streams);
   if (outcome) return EXIT_SUCCESS;
-  streams.out << outcome.error().Text() << '\n';
+  const std::string& text = outcome.error().Text();
+  static_cast<void>(std::fwrite(text.data(), 1, text.size(), streams.out));
+  static_cast<void>(std::fputc('\n', streams.out));
   return EXIT_FAILURE;
 }
 
@@ -50,7 +52,7 @@ void Execute(int argc, char** argv) {
   std::vector<std::string> args;
   if (argc > 1) args.assign(argv + 1, argv + argc);
   ScrubSeedValues(argc, argv);
-  const int status = ExecuteWith(args, {.out = std::cout, .err = std::cerr});
+  const int status = ExecuteWith(args, {.out = stdout, .err = stderr});
   for (std::string& arg : args) lib::secret::WipeString(arg);
   if (status != EXIT_SUCCESS) std::exit(EXIT_FAILURE);
 }

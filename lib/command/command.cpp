@@ -2,9 +2,9 @@
 #include "lib/command/command.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <new>
-#include <ostream>
 #include <utility>
 
 #include "lib/command/internal.hpp"
@@ -58,7 +58,7 @@ class TemporaryChildren {
 };
 
 Status failWithUsage(Command& cmd, const Error& error, const Streams& streams) {
-  streams.err << "Error: " << error.Text() << '\n' << UsageOf(cmd) << '\n';
+  Write(streams.err, "Error: " + error.Text() + '\n' + UsageOf(cmd) + '\n');
   return error::Fail(error);
 }
 
@@ -73,7 +73,7 @@ Status runSelected(Command& cmd, std::vector<std::string> args, const Streams& s
   if (!positional) return failWithUsage(cmd, positional.error(), streams);
   const WipeWordsOnExit wipePositional(*positional);
   if (HelpRequested(cmd) || !cmd.Runnable()) {
-    streams.out << HelpOf(cmd);
+    Write(streams.out, HelpOf(cmd));
     return {};
   }
   if (const auto missing = MissingRequired(impl.flags); !missing.empty()) {
@@ -91,8 +91,7 @@ Status runSelected(Command& cmd, std::vector<std::string> args, const Streams& s
 Status dispatch(Command& root, std::vector<std::string> words, const Streams& streams) {
   auto found = Find(root, std::move(words));
   if (!found) {
-    streams.err << "Error: " << found.error().Text() << '\n'
-                << "Run '" << root.CommandPath() << " --help' for usage.\n";
+    Write(streams.err, "Error: " + found.error().Text() + "\nRun '" + root.CommandPath() + " --help' for usage.\n");
     return error::Fail(found.error());
   }
   return runSelected(*found->command, std::move(found->args), streams);
@@ -173,6 +172,10 @@ std::vector<Command*> ListedChildren(const Command& cmd) {
   return listed;
 }
 
+void Write(std::FILE* to, std::string_view text) {
+  if (!text.empty()) static_cast<void>(std::fwrite(text.data(), 1, text.size(), to));
+}
+
 WipeWordsOnExit::~WipeWordsOnExit() {
   for (std::string& word : words_) secret::WipeString(word);
   words_.clear();
@@ -215,11 +218,11 @@ Status executeOnce(Command& root, std::span<const std::string> args, const Strea
       .run = [&root, streams](Command&, const std::vector<std::string>& topic) -> Status {
         auto found = Find(root, topic);
         if (!found) {
-          streams.err << "Unknown help topic " << text::QuoteWordList(topic) << '\n' << UsageOf(root);
+          Write(streams.err, "Unknown help topic " + text::QuoteWordList(topic) + '\n' + UsageOf(root));
           return {};
         }
         AddHelpFlag(*found->command);
-        streams.out << HelpOf(*found->command);
+        Write(streams.out, HelpOf(*found->command));
         return {};
       },
   });
@@ -265,7 +268,7 @@ Status Execute(Command& root, std::span<const std::string> args, Streams streams
     failure = "unexpected failure";
   }
   ResetFlags(root);
-  streams.err << "Error: " << failure << '\n';
+  Write(streams.err, "Error: " + failure + '\n');
   return error::Fail(std::move(failure));
 }
 

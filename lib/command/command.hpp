@@ -16,8 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -140,9 +140,12 @@ class Command {
   std::unique_ptr<Impl> impl_;
 };
 
+// C streams rather than iostreams: the program that uses this library would
+// otherwise pay for the iostream and locale start-up on every run. The
+// library writes to them and never flushes or closes them.
 struct Streams {
-  std::ostream& out;  // help, completion answers
-  std::ostream& err;  // "Error:" lines, usage after an error, hints
+  std::FILE* out;  // help, completion answers
+  std::FILE* err;  // "Error:" lines, usage after an error, hints
 };
 
 // Runs one invocation on root with the given words (the program name left

@@ -1,5 +1,5 @@
 // Answers to the hidden shell-completion requests.
-#include <ostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,18 +76,19 @@ bool wasGiven(const Position& pos, const Flag* f) {
   return false;
 }
 
-void offer(std::ostream& out, std::string_view candidate, std::string_view description, bool withDescriptions) {
-  out << candidate;
+void offer(std::FILE* out, std::string_view candidate, std::string_view description, bool withDescriptions) {
+  std::string line(candidate);
   if (withDescriptions) {
     description = description.substr(0, description.find('\n'));
-    if (!description.empty()) out << '\t' << description;
+    if (!description.empty()) line.append("\t").append(description);
   }
-  out << '\n';
+  line.push_back('\n');
+  Write(out, line);
 }
 
 }  // namespace
 
-void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::ostream& out) {
+void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::FILE* out) {
   // The word being completed may be a flag's value, and so a secret.
   std::string partial = words.empty() ? std::string() : words.back();
   const secret::WipeOnExit wipePartial(partial);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <span>
@@ -98,6 +99,9 @@ void ResetFlags(Command& root);
 
 // --- command.cpp ---
 
+// Writes text to the stream as it is; a failed write is not reported.
+void Write(std::FILE* to, std::string_view text);
+
 struct Found {
   Command* command = nullptr;
   std::vector<std::string> args;  // the words left once the command words are removed
@@ -123,6 +127,6 @@ struct Found {
 
 // Answers a completion request: words[0, n-1) select the command and the
 // last word is the one being completed.
-void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::ostream& out);
+void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::FILE* out);
 
 }  // namespace orsolan::lib::command

@@ -4,8 +4,6 @@
 // takes the seed out of its own argument memory and wipes its copy.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include "cli/startup.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
+#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_file.hpp"
 #include "tests/support/heap_watch.hpp"
 #include "tests/support/wipe_log.hpp"
 
@@ -90,24 +90,22 @@ TEST_F(Hygiene, AnInvocationLeavesNoCopyOfTheSeed) {
   }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    tests::CapturedOutput out;
+    tests::CapturedFile err;
     int status = -1;
     {
       const tests::WipeLog log;
       tests::ArmHeapWatch(patterns);
-      status = cmd::ExecuteWith(row.args, {.out = std::cout, .err = err});
+      status = cmd::ExecuteWith(row.args, {.out = out.File(), .err = err.File()});
       const tests::HeapReport heap = tests::DisarmHeapWatch();
-      std::cout.rdbuf(saved);
       EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
       for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << names[f.pattern];
       EXPECT_TRUE(log.Wiped(kSeed)) << "no copy of the seed text was wiped";
       EXPECT_TRUE(log.AllZeroAfter());
     }
-    EXPECT_EQ(status, row.status) << out.str() << err.str();
+    EXPECT_EQ(status, row.status) << out.Text() << err.Text();
     if (!row.out.empty()) {
-      EXPECT_EQ(out.str(), row.out);
+      EXPECT_EQ(out.Text(), row.out);
     }
     // The values given do not outlast the invocation.
     EXPECT_EQ(SeedFlagValue(cmd::portfolio::cmd::account::generateCmd), "");
@@ -147,13 +145,11 @@ TEST_F(Hygiene, NoErrorShowsTheSeed) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
-    const int status = cmd::ExecuteWith(row.args, {.out = std::cout, .err = err});
-    std::cout.rdbuf(saved);
+    tests::CapturedOutput out;
+    tests::CapturedFile err;
+    const int status = cmd::ExecuteWith(row.args, {.out = out.File(), .err = err.File()});
     EXPECT_EQ(status, 1);
-    const std::string shown = out.str() + err.str();
+    const std::string shown = out.Text() + err.Text();
     EXPECT_NE(shown.find("Error: "), std::string::npos) << shown;
     // Eight digits in a row from the seed: more than any message has by chance.
     for (std::size_t at = 0; at + 8 <= row.seed.size(); ++at) {
@@ -169,14 +165,12 @@ TEST_F(Hygiene, ExecuteScrubsTheArgumentsAndWipesItsCopy) {
   argv.push_back(nullptr);
   const std::vector<Bytes> patterns = tests::Halves(tests::BytesOf(kSeed));
 
-  std::ostringstream out;
-  std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+  tests::CapturedOutput out;
   tests::ArmHeapWatch(patterns);
   cmd::Execute(static_cast<int>(words.size()), argv.data());
   const tests::HeapReport heap = tests::DisarmHeapWatch();
-  std::cout.rdbuf(saved);
 
-  EXPECT_EQ(out.str(), KeyHex(3) + "\n");
+  EXPECT_EQ(out.Text(), KeyHex(3) + "\n");
   EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
   EXPECT_EQ(words[5], std::string(64, 'x'));
   EXPECT_EQ(words[4], "--seed");

@@ -1,12 +1,25 @@
 #include "cli/util/printer/standard.hpp"
 
-#include <iostream>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace orsolan::cli::util::printer {
+namespace {
+
+// Writes text and a line break; a failed write is ignored. The text may be
+// a secret (a seed, a key), so it goes to the stream as it is, never through
+// a copy of its own.
+void writeLine(std::FILE* to, std::string_view text) {
+  if (!text.empty()) static_cast<void>(std::fwrite(text.data(), 1, text.size(), to));
+  static_cast<void>(std::fputc('\n', to));
+}
+
+}  // namespace
 
 void StandardPrinter::Error(const lib::error::Error* err) {
   if (err == nullptr) return;
-  out << "Error: " << err->Text() << '\n';
+  writeLine(out, "Error: " + err->Text());
 }
 
 lib::error::Status StandardPrinter::JSON(const JsonValue& obj) {
@@ -15,12 +28,12 @@ lib::error::Status StandardPrinter::JSON(const JsonValue& obj) {
     return lib::error::Fail(
         lib::error::Wrap("failed to marshal the given object with type " + obj.TypeName(), encoded.error()));
   }
-  out << *encoded << '\n';
+  writeLine(out, *encoded);
   return {};
 }
 
-void StandardPrinter::Text(std::string_view text) { out << text << '\n'; }
+void StandardPrinter::Text(std::string_view text) { writeLine(out, text); }
 
-std::unique_ptr<Printer> NewStandardOutputPrinter() { return std::make_unique<StandardPrinter>(std::cout); }
+std::unique_ptr<Printer> NewStandardOutputPrinter() { return std::make_unique<StandardPrinter>(stdout); }
 
 }  // namespace orsolan::cli::util::printer

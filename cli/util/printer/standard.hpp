@@ -1,9 +1,10 @@
-// The printer that writes results to an output stream it does not own; the
-// program's one instance writes to standard output.
+// The printer that writes results to a C stream it does not own; the
+// program's one instance writes to standard output. C stdio keeps the
+// iostream and locale start-up out of the program.
 #pragma once
 
+#include <cstdio>
 #include <memory>
-#include <ostream>
 
 #include "cli/util/printer/printer.hpp"
 
@@ -11,14 +12,14 @@ namespace orsolan::cli::util::printer {
 
 class StandardPrinter final : public Printer {
  public:
-  explicit StandardPrinter(std::ostream& stream) : out(stream) {}
+  explicit StandardPrinter(std::FILE* stream) : out(stream) {}
 
   void Error(const lib::error::Error* err) override;
   [[nodiscard]] lib::error::Status JSON(const JsonValue& obj) override;
   void Text(std::string_view text) override;
 
  private:
-  std::ostream& out;
+  std::FILE* out;
 };
 
 // A new StandardPrinter bound to standard output.

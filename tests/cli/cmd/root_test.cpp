@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/startup.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
+#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_file.hpp"
 
 namespace orsolan::cli::cmd {
 namespace {
@@ -106,14 +106,12 @@ class InProcess : public ::testing::Test {
   static void SetUpTestSuite() { startUp(); }
 
   static Outcome Execute(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    tests::CapturedOutput out;
+    tests::CapturedFile err;
     Outcome r;
-    r.status = ExecuteWith(args, {.out = std::cout, .err = err});
-    std::cout.rdbuf(saved);
-    r.out = out.str();
-    r.err = err.str();
+    r.status = ExecuteWith(args, {.out = out.File(), .err = err.File()});
+    r.out = out.Text();
+    r.err = err.Text();
     return r;
   }
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lib/command/command.hpp"
+#include "tests/support/captured_file.hpp"
 
 namespace orsolan::lib::command::testing {
 
@@ -24,11 +24,11 @@ struct Outcome {
 };
 
 inline Outcome ExecuteOn(Command& root, const std::vector<std::string>& args, std::vector<std::string>& calls) {
-  std::ostringstream out;
-  std::ostringstream err;
+  tests::CapturedFile out;
+  tests::CapturedFile err;
   calls.clear();
-  const Status status = Execute(root, args, {.out = out, .err = err});
-  Outcome o{out.str(), err.str(), std::nullopt, calls};
+  const Status status = Execute(root, args, {.out = out.File(), .err = err.File()});
+  Outcome o{out.Text(), err.Text(), std::nullopt, calls};
   if (!status) o.error = status.error().Text();
   return o;
 }
