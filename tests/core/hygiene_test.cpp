@@ -88,7 +88,7 @@ TEST_F(Hygiene, CreateAccountLeavesNoKeyOrLamportChunkBehind) {
   const Bytes seed = FromHex(vector["seed"].get<std::string>());
   const Bytes key = FromHex(vector["key_hex"].get<std::string>());
   const std::int64_t index = vector["index"].get<std::int64_t>();
-  ASSERT_EQ(vector["path"], "m/12381/3600/0/0/" + std::to_string(index));
+  ASSERT_EQ(vector["path"].get<std::string>(), "m/12381/3600/0/0/" + std::to_string(index));
 
   // Every key along the path, and what each child step derives from its
   // parent: the first and last chunk of both lamport keys, the digest of the
