@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors, runs
-# the whole test suite, then builds and runs it again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Then the end-to-end suite under valgrind's
-# memcheck, and each fuzz target for ORSOLAN_FUZZ_SECONDS (default 60)
-# under the sanitizers. Fails on the first failure.
+# Installs what is missing and builds everything with warnings as errors.
+# Runs the whole test suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, checks the Debian package and that the build is
+# reproducible, runs the end-to-end suite under valgrind's memcheck and each
+# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, and
+# ends with the whole test suite of the release build. Fails on the first
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 jobs=$(nproc)
 
-run_suite() {
+build_suite() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DORSOLAN_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_suite() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
 
 echo "== sanitizer suite (address, undefined)"
+build_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORSOLAN_SANITIZE=ON
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORSOLAN_SANITIZE=ON
+  run_suite build-asan
 
-echo "== test suite"
-run_suite build-test -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_BENCH=ON  # the benchmarks are built, not run
+echo "== release build"
+build_suite build-test -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_BENCH=ON  # the benchmarks are built, not run
 
 echo "== Debian package, installed with dpkg -i and removed"
 scripts/check-package.sh build-test
@@ -35,3 +41,7 @@ scripts/memcheck.sh build-memcheck
 
 echo "== fuzzing (libFuzzer under address and undefined sanitizers), ${ORSOLAN_FUZZ_SECONDS:-60} s per target"
 scripts/fuzz.sh "${ORSOLAN_FUZZ_SECONDS:-60}" build-fuzz
+
+# Last, so the run closes on the test runner's summary.
+echo "== test suite"
+run_suite build-test
