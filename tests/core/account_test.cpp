@@ -13,6 +13,7 @@
 
 #include "lib/bls/bls.hpp"
 #include "orsolan.hpp"
+#include "tests/support/hex.hpp"
 
 namespace orsolan {
 namespace {
@@ -27,31 +28,9 @@ const nlohmann::json& Vectors() {
   return vectors;
 }
 
-Bytes FromHex(std::string_view hex) {
-  const auto nibble = [](char c) -> std::uint8_t {
-    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-    ADD_FAILURE() << "bad hex digit in test data: " << c;
-    return 0;
-  };
-  EXPECT_EQ(hex.size() % 2, 0U) << hex;
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4U | nibble(hex[i + 1])));
-  }
-  return out;
-}
+Bytes FromHex(std::string_view hex) { return tests::BytesFromHex(hex); }
 
-std::string ToHex(const SecretKey& key) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    out.push_back(kDigits[key[i] >> 4U]);
-    out.push_back(kDigits[key[i] & 0xFU]);
-  }
-  return out;
-}
+std::string ToHex(const SecretKey& key) { return tests::HexOf(key.span()); }
 
 Bytes Seed(std::size_t size) {
   Bytes seed(size);

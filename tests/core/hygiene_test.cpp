@@ -20,6 +20,7 @@
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
+#include "tests/support/hex.hpp"
 #include "tests/support/dead_stack.hpp"
 #include "tests/support/heap_watch.hpp"
 #include "tests/support/wipe_log.hpp"
@@ -36,11 +37,7 @@ nlohmann::json Load(const char* file) {
   return nlohmann::json::parse(in);
 }
 
-Bytes FromHex(std::string_view text) {
-  auto decoded = lib::hex::Decode(text);
-  EXPECT_TRUE(decoded.has_value()) << text;
-  return decoded ? Bytes(decoded->span().begin(), decoded->span().end()) : Bytes();
-}
+Bytes FromHex(std::string_view text) { return tests::BytesFromHex(text); }
 
 Bytes ToBytes(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hex.hpp"
+
 namespace orsolan::lib::eip2333 {
 namespace {
 
@@ -29,30 +31,12 @@ const nlohmann::json& Vectors() {
 // Hex of either case, with or without a 0x prefix, as the vector file has it.
 std::vector<std::uint8_t> FromHex(std::string_view hex) {
   if (hex.starts_with("0x")) hex.remove_prefix(2);
-  const auto nibble = [](char c) -> std::uint8_t {
-    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-    ADD_FAILURE() << "bad hex digit in test data: " << c;
-    return 0;
-  };
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4U | nibble(hex[i + 1])));
-  }
-  EXPECT_EQ(hex.size() % 2, 0U) << hex;
-  return out;
+  return tests::BytesFromHex(hex);
 }
 
 template <std::size_t N>
 std::string ToHex(const secret::Array<N>& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < N; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4U]);
-    out.push_back(kDigits[bytes[i] & 0xFU]);
-  }
-  return out;
+  return tests::HexOf(bytes.span());
 }
 
 SecretKey KeyFromHex(std::string_view hex) {

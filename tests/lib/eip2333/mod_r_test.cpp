@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.hpp"
+
 namespace orsolan::lib::eip2333 {
 namespace {
 
@@ -17,16 +19,6 @@ using Value = std::array<std::uint8_t, kModRInputSize>;
 constexpr std::array<std::uint8_t, 32> kR = {
     0x73, 0xed, 0xa7, 0x53, 0x29, 0x9d, 0x7d, 0x48, 0x33, 0x39, 0xd8, 0x08, 0x09, 0xa1, 0xd8, 0x05,
     0x53, 0xbd, 0xa4, 0x02, 0xff, 0xfe, 0x5b, 0xfe, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
-
-std::string ToHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4U]);
-    out.push_back(kDigits[b & 0xFU]);
-  }
-  return out;
-}
 
 // The reference: OpenSSL's general big-number reduction.
 std::string BigNumModR(const Value& value) {
@@ -43,7 +35,7 @@ std::string BigNumModR(const Value& value) {
   std::array<std::uint8_t, 32> out{};
   EXPECT_EQ(BN_mod(rest.get(), v.get(), r.get(), ctx.get()), 1);
   EXPECT_EQ(BN_bn2binpad(rest.get(), out.data(), static_cast<int>(out.size())), 32);
-  return ToHex(out);
+  return tests::HexOf(out);
 }
 
 // k * r + add (a small non-negative add), as 48 bytes: values next to the
@@ -110,7 +102,7 @@ TEST(ReduceModR, EdgeValuesMatchBigNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ToHex(ReduceModR(c.value).span()), BigNumModR(c.value));
+    EXPECT_EQ(tests::HexOf(ReduceModR(c.value).span()), BigNumModR(c.value));
   }
 }
 
@@ -133,8 +125,8 @@ TEST(ReduceModR, ManyValuesMatchBigNumbers) {
     // HKDF's output would give them.
     const std::size_t zeros = static_cast<std::size_t>(n % 20);
     for (std::size_t i = 0; i < zeros; ++i) value[i] = 0;
-    SCOPED_TRACE("value " + ToHex(value));
-    ASSERT_EQ(ToHex(ReduceModR(value).span()), BigNumModR(value));
+    SCOPED_TRACE("value " + tests::HexOf(value));
+    ASSERT_EQ(tests::HexOf(ReduceModR(value).span()), BigNumModR(value));
   }
 }
 

@@ -14,33 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/hex.hpp"
+
 namespace orsolan::lib::sha256 {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using tests::BytesFromHex;
+using tests::HexOf;
 
 Bytes FromText(std::string_view text) { return {text.begin(), text.end()}; }
-
-Bytes FromHex(std::string_view hex) {
-  const auto nibble = [](char c) {
-    return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-  };
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4U | nibble(hex[i + 1])));
-  }
-  return out;
-}
-
-std::string ToHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4U]);
-    out.push_back(kDigits[b & 0xFU]);
-  }
-  return out;
-}
 
 // Bytes that differ from position to position, so a misplaced byte shows.
 Bytes Pattern(std::size_t size, std::uint8_t seed) {
@@ -136,7 +119,7 @@ TEST(Sha256, KnownDigests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ToHex(Hash(c.message)), c.digest);
+    EXPECT_EQ(HexOf(Hash(c.message)), c.digest);
   }
 }
 
@@ -146,7 +129,7 @@ TEST(Sha256, EveryLengthAroundTheBlockBoundariesMatchesEvp) {
   for (std::size_t size = 0; size <= 300; ++size) {
     SCOPED_TRACE("length " + std::to_string(size));
     const Bytes message = Pattern(size, 7);
-    ASSERT_EQ(ToHex(Hash(message)), ToHex(EvpSha256(message)));
+    ASSERT_EQ(HexOf(Hash(message)), HexOf(EvpSha256(message)));
   }
 }
 
@@ -161,7 +144,7 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
     }
     Digest out{};
     hash.Final(out);
-    EXPECT_EQ(ToHex(out), ToHex(whole));
+    EXPECT_EQ(HexOf(out), HexOf(whole));
   }
 }
 
@@ -172,12 +155,12 @@ TEST(Sha256, FinalStartsANewMessage) {
   Digest out{};
   hash.Update(first);
   hash.Final(out);
-  EXPECT_EQ(ToHex(out), ToHex(EvpSha256(first)));
+  EXPECT_EQ(HexOf(out), HexOf(EvpSha256(first)));
   hash.Update(second);
   hash.Final(out);
-  EXPECT_EQ(ToHex(out), ToHex(EvpSha256(second)));
+  EXPECT_EQ(HexOf(out), HexOf(EvpSha256(second)));
   hash.Final(out);
-  EXPECT_EQ(ToHex(out), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(HexOf(out), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 // ---- HMAC-SHA256 -----------------------------------------------------------------
@@ -188,7 +171,7 @@ TEST(HmacSha256, KnownAnswer) {
   mac.Update(FromText("what do ya want for nothing?"));
   Digest out{};
   mac.Final(out);
-  EXPECT_EQ(ToHex(out), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  EXPECT_EQ(HexOf(out), "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
 }
 
 TEST(HmacSha256, KeyAndMessageLengthsMatchEvp) {
@@ -203,7 +186,7 @@ TEST(HmacSha256, KeyAndMessageLengthsMatchEvp) {
       mac.Update(message);
       Digest out{};
       mac.Final(out);
-      EXPECT_EQ(ToHex(out), ToHex(EvpHmac(key, message)));
+      EXPECT_EQ(HexOf(out), HexOf(EvpHmac(key, message)));
     }
   }
 }
@@ -220,11 +203,11 @@ TEST(HmacSha256, PiecesAndClonesGiveTheSameMac) {
   mac.Update(std::span<const std::uint8_t>(message).subspan(32));
   Digest out{};
   mac.Final(out);
-  EXPECT_EQ(ToHex(out), ToHex(want));
+  EXPECT_EQ(HexOf(out), HexOf(want));
 
   clone.Update(message);
   clone.Final(out);
-  EXPECT_EQ(ToHex(out), ToHex(want));
+  EXPECT_EQ(HexOf(out), HexOf(want));
 }
 
 // ---- Chunk hashes ----------------------------------------------------------------
@@ -239,11 +222,11 @@ TEST(HashChunks, EachChunkGetsItsDigestInPlaceOrApart) {
 
   Bytes apart(chunks.size());
   ASSERT_TRUE(HashChunks(chunks, apart).has_value());
-  EXPECT_EQ(ToHex(apart), ToHex(want));
+  EXPECT_EQ(HexOf(apart), HexOf(want));
 
   Bytes inPlace = chunks;
   ASSERT_TRUE(HashChunks(inPlace, inPlace).has_value());
-  EXPECT_EQ(ToHex(inPlace), ToHex(want));
+  EXPECT_EQ(HexOf(inPlace), HexOf(want));
 
   Bytes none;
   EXPECT_TRUE(HashChunks(none, none).has_value());
@@ -271,14 +254,14 @@ TEST(HashChunks, RefusesSizesThatAreNotWholeMatchingChunks) {
 
 TEST(Hkdf, Rfc5869Case1) {
   const Bytes ikm(22, 0x0b);
-  const Bytes salt = FromHex("000102030405060708090a0b0c");
-  const Bytes info = FromHex("f0f1f2f3f4f5f6f7f8f9");
+  const Bytes salt = BytesFromHex("000102030405060708090a0b0c");
+  const Bytes info = BytesFromHex("f0f1f2f3f4f5f6f7f8f9");
   Digest prk{};
   HkdfExtract(salt, ikm, prk);
-  EXPECT_EQ(ToHex(prk), "077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5");
+  EXPECT_EQ(HexOf(prk), "077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5");
   Bytes okm(42);
   ASSERT_TRUE(HkdfExpand(prk, info, okm).has_value());
-  EXPECT_EQ(ToHex(okm), "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+  EXPECT_EQ(HexOf(okm), "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
 }
 
 TEST(Hkdf, ExtractMatchesEvp) {
@@ -292,9 +275,9 @@ TEST(Hkdf, ExtractMatchesEvp) {
       // EVP's HKDF refuses an empty IKM; HMAC under the salt (32 zeros when
       // absent) is then the reference.
       const std::string want = ikm.empty()
-                                   ? ToHex(EvpHmac(salt.empty() ? Bytes(kDigestSize, 0) : salt, ikm))
-                                   : ToHex(EvpHkdf(EVP_KDF_HKDF_MODE_EXTRACT_ONLY, ikm, salt, {}, kDigestSize));
-      EXPECT_EQ(ToHex(prk), want);
+                                   ? HexOf(EvpHmac(salt.empty() ? Bytes(kDigestSize, 0) : salt, ikm))
+                                   : HexOf(EvpHkdf(EVP_KDF_HKDF_MODE_EXTRACT_ONLY, ikm, salt, {}, kDigestSize));
+      EXPECT_EQ(HexOf(prk), want);
     }
   }
 }
@@ -309,7 +292,7 @@ TEST(Hkdf, ExpandMatchesEvpForEveryLengthOfInterest) {
       SCOPED_TRACE("info " + std::to_string(infoSize) + " bytes, length " + std::to_string(length));
       Bytes okm(length);
       ASSERT_TRUE(HkdfExpand(prk, info, okm).has_value());
-      EXPECT_EQ(ToHex(okm), ToHex(EvpHkdf(EVP_KDF_HKDF_MODE_EXPAND_ONLY, prk, {}, info, length)));
+      EXPECT_EQ(HexOf(okm), HexOf(EvpHkdf(EVP_KDF_HKDF_MODE_EXPAND_ONLY, prk, {}, info, length)));
     }
   }
 }
@@ -324,7 +307,7 @@ TEST(Hkdf, ExtractThenExpandMatchesEvp) {
     HkdfExtract(salt, ikm, prk);
     Bytes okm(48);
     ASSERT_TRUE(HkdfExpand(prk, {}, okm).has_value());
-    EXPECT_EQ(ToHex(okm), ToHex(EvpHkdf(EVP_KDF_HKDF_MODE_EXTRACT_AND_EXPAND, ikm, salt, {}, 48)));
+    EXPECT_EQ(HexOf(okm), HexOf(EvpHkdf(EVP_KDF_HKDF_MODE_EXTRACT_AND_EXPAND, ikm, salt, {}, 48)));
   }
 }
 
