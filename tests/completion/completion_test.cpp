@@ -85,8 +85,9 @@ class Completion : public ::testing::Test {
     fs::copy_file(kScripts / "orsolan-cli.fish", root_ / "share/fish/vendor_completions.d/orsolan-cli.fish");
 
     const fs::path wrapper = root_ / "bin/orsolan-cli";
-    WriteFile(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + ArgsLog().string() + "'\nexec '" +
-                           kProgram.string() + "' \"$@\"\n");
+    std::string exec = "exec";
+    for (const std::string& word : BuiltProgramCommand(kProgram.string())) exec += " '" + word + "'";
+    WriteFile(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + ArgsLog().string() + "'\n" + exec + " \"$@\"\n");
     fs::permissions(wrapper, fs::perms::owner_all);
     for (const char* decoy : {"portfolio.txt", "seed.hex", "00ff.hex", "--decoy"}) WriteFile(root_ / "work" / decoy, "");
   }
@@ -122,7 +123,7 @@ class Completion : public ::testing::Test {
         args.insert(args.end(), {"fish", (kDrivers / "complete.fish").string(), line});
         break;
     }
-    const ProcessResult r = RunProcess("/usr/bin/env", args);
+    const ProcessResult r = RunHostProcess("/usr/bin/env", args);
     if (r.exitStatus == 127) {
       ADD_FAILURE() << ShellName(shell) << " is not installed (scripts/install-deps.sh --test installs it): " << r.err;
       return {};

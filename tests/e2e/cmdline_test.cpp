@@ -43,12 +43,13 @@ class Child {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> command = BuiltProgramCommand(kProgram);
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(kProgram.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
     char* envp[] = {nullptr};
-    const int spawned = posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), envp);
+    const int spawned = posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     out_ = fds[0];
@@ -95,33 +96,61 @@ class Child {
   int out_ = -1;
 };
 
-TEST(RunningProgram, ShowsNoSeedValueAndMayNotDumpCore) {
-  const std::size_t longest = 128 * 1024 - 1;
-  const std::string echoed(longest, 'e');
-  const std::string joined = "00112233445566778899aabbccddeeff";
-  const std::vector<std::string> args = {"portfolio", "seed", "generate", "--mnemonic=false", "--seed=" + joined,
-                                         "--seed", echoed, "--", "--seed", "kept"};
-  Child child(args);
+// What /proc showed of one run, caught while the program wrote its output.
+struct Sighting {
+  std::string cmdline;
+  std::string limits;
+  std::string out;
+  int exitStatus = -1;
+};
+
+const std::size_t kLongest = 128 * 1024 - 1;
+const std::string kEchoed(kLongest, 'e');
+const std::string kJoined = "00112233445566778899aabbccddeeff";
+
+Sighting SeeRunningProgram() {
+  Child child({"portfolio", "seed", "generate", "--mnemonic=false", "--seed=" + kJoined, "--seed", kEchoed, "--",
+               "--seed", "kept"});
   // The first byte of the result: the program is past its arguments now, and
   // cannot finish until the pipe is drained.
-  const std::string first = child.ReadSome(1);
-  ASSERT_EQ(first, "e");
-
+  Sighting seen;
+  seen.out = child.ReadSome(1);
+  if (seen.out != "e") return seen;
   const std::string proc = "/proc/" + std::to_string(child.Pid());
-  const std::string cmdline = ReadFile(proc + "/cmdline");
-  const std::string limits = ReadFile(proc + "/limits");
+  seen.cmdline = ReadFile(proc + "/cmdline");
+  seen.limits = ReadFile(proc + "/limits");
   const auto [rest, status] = child.Finish();
+  seen.out += rest;
+  seen.exitStatus = status;
+  return seen;
+}
+
+TEST(RunningProgram, ShowsNoSeedValue) {
+  if (BuiltProgramsAreEmulated()) {
+    GTEST_SKIP() << "the program runs under an emulator: /proc/PID/cmdline is the emulator's own command line, "
+                    "which the program cannot overwrite";
+  }
+  const Sighting seen = SeeRunningProgram();
+  ASSERT_EQ(seen.out.substr(0, 1), "e");
 
   const std::string scrubbed = Joined({kProgram, "portfolio", "seed", "generate", "--mnemonic=false",
-                                       "--seed=" + std::string(joined.size(), 'x'), "--seed", std::string(longest, 'x'),
-                                       "--", "--seed", "kept"});
+                                       "--seed=" + std::string(kJoined.size(), 'x'), "--seed",
+                                       std::string(kLongest, 'x'), "--", "--seed", "kept"});
   // Compared whole, but never printed whole: it is 128 KiB.
-  EXPECT_TRUE(cmdline == scrubbed) << "the command line differs from the scrubbed one; its first 160 bytes: "
-                                   << ::testing::PrintToString(cmdline.substr(0, 160));
-  EXPECT_EQ(cmdline.find(joined), std::string::npos);
-  EXPECT_EQ(cmdline.find(echoed.substr(0, 64)), std::string::npos);
+  EXPECT_TRUE(seen.cmdline == scrubbed) << "the command line differs from the scrubbed one; its first 160 bytes: "
+                                        << ::testing::PrintToString(seen.cmdline.substr(0, 160));
+  EXPECT_EQ(seen.cmdline.find(kJoined), std::string::npos);
+  EXPECT_EQ(seen.cmdline.find(kEchoed.substr(0, 64)), std::string::npos);
+  // The program still ran on the values it was given.
+  EXPECT_EQ(seen.out, kEchoed + "\n");
+  EXPECT_EQ(seen.exitStatus, 0);
+}
 
-  std::istringstream lines(limits);
+TEST(RunningProgram, MayNotDumpCore) {
+  const Sighting seen = SeeRunningProgram();
+  ASSERT_EQ(seen.out.substr(0, 1), "e");
+
+  std::istringstream lines(seen.limits);
   std::string core;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("Max core file size")) core = line;
@@ -132,10 +161,8 @@ TEST(RunningProgram, ShowsNoSeedValueAndMayNotDumpCore) {
   fields >> soft >> hard;
   EXPECT_EQ(soft, "0") << core;
   EXPECT_EQ(hard, "0") << core;
-
-  // The program still ran on the values it was given.
-  EXPECT_EQ(first + rest, echoed + "\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen.out, kEchoed + "\n");
+  EXPECT_EQ(seen.exitStatus, 0);
 }
 
 }  // namespace

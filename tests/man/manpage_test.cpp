@@ -55,8 +55,10 @@ class Generator : public ::testing::Test {
   ProcessResult Generate(const std::vector<std::string>& environment, const std::string& date,
                          const fs::path& output) const {
     std::vector<std::string> args = environment;
-    args.insert(args.end(), {kGenerator, output.string(), kVersion, date});
-    return RunProcess("/usr/bin/env", args);
+    const std::vector<std::string> generator = BuiltProgramCommand(kGenerator);
+    args.insert(args.end(), generator.begin(), generator.end());
+    args.insert(args.end(), {output.string(), kVersion, date});
+    return RunHostProcess("/usr/bin/env", args);
   }
 
   fs::path Output() const { return dir_ / "orsolan-cli.1"; }
@@ -145,7 +147,7 @@ TEST_F(Generator, BuiltPageIsTheGeneratorsPage) {
 ProcessResult Render(const std::vector<std::string>& command) {
   std::vector<std::string> args = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "MANWIDTH=80"};
   args.insert(args.end(), command.begin(), command.end());
-  return RunProcess("/usr/bin/env", args);
+  return RunHostProcess("/usr/bin/env", args);
 }
 
 TEST(BuiltPage, RendersWithoutWarnings) {

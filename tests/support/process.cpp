@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace orsolan::tests {
 namespace {
@@ -46,9 +47,12 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
-}  // namespace
+// The emulator's words in a cross build, none otherwise (written by the build).
+const std::vector<std::string> kEmulator = {
+#include "tests/support/emulator.inc"
+};
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+ProcessResult Run(std::vector<std::string> command) {
   int outPipe[2] = {-1, -1};
   int errPipe[2] = {-1, -1};
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -61,17 +65,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
-  // A wrapper such as a memory checker runs the program; see process.hpp.
-  std::vector<std::string> wrapper;
-  if (const char* w = std::getenv("ORSOLAN_TEST_WRAPPER"); w != nullptr) {
-    std::istringstream words(w);
-    for (std::string word; words >> word;) wrapper.push_back(word);
-  }
   std::vector<char*> argv;
-  argv.reserve(wrapper.size() + args.size() + 2);
-  for (auto& word : wrapper) argv.push_back(word.data());
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.reserve(command.size() + 1);
+  for (auto& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   char* envp[] = {nullptr};
 
@@ -83,7 +79,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (spawned != 0) {
     closeIfOpen(outPipe[0]);
     closeIfOpen(errPipe[0]);
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + command.front());
   }
 
   ProcessResult result;
@@ -94,6 +90,33 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+std::vector<std::string> BuiltProgramCommand(const std::string& program) {
+  std::vector<std::string> command;
+  if (const char* w = std::getenv("ORSOLAN_TEST_WRAPPER"); w != nullptr) {
+    std::istringstream words(w);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  command.insert(command.end(), kEmulator.begin(), kEmulator.end());
+  command.push_back(program);
+  return command;
+}
+
+bool BuiltProgramsAreEmulated() { return !kEmulator.empty(); }
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = BuiltProgramCommand(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return Run(std::move(command));
+}
+
+ProcessResult RunHostProcess(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {program};
+  command.insert(command.end(), args.begin(), args.end());
+  return Run(std::move(command));
 }
 
 }  // namespace orsolan::tests

@@ -15,10 +15,26 @@ struct ProcessResult {
   int termSignal = 0;
 };
 
-// Arguments are passed as they are (any bytes but NUL); standard input is
-// /dev/null and the environment is empty. When the test itself has
+// The command that starts `program`, a program this build made: in a cross
+// build, the emulator the build was configured with comes first (the kernel
+// cannot run the program itself); when the test itself has
 // ORSOLAN_TEST_WRAPPER set (words separated by spaces, the first an absolute
-// path), the program runs under that command, as a memory checker runs it.
+// path), its words come before that, as a memory checker runs a program.
+// Every program of the build that a test starts, directly or through a
+// shell or env, is started by this command.
+[[nodiscard]] std::vector<std::string> BuiltProgramCommand(const std::string& program);
+
+// Whether the build's programs run under an emulator. What other processes
+// see of such a program in /proc (its command line, say) is the emulator's.
+[[nodiscard]] bool BuiltProgramsAreEmulated();
+
+// Runs `program`, one this build made, through BuiltProgramCommand.
+// Arguments are passed as they are (any bytes but NUL); standard input is
+// /dev/null and the environment is empty.
 [[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+
+// Runs `program`, one of the host (env, a shell, groff), as it is, like
+// RunProcess otherwise.
+[[nodiscard]] ProcessResult RunHostProcess(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace orsolan::tests
