@@ -129,6 +129,19 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Building against the library needs OpenSSL's headers.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libssl-dev (>= 3)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# A cross build's package is for the machine its program runs on: the Debian
+# architecture of the compiler's target, not that of the machine cpack runs on.
+if(CMAKE_CROSSCOMPILING)
+  find_program(ORSOLAN_DPKG_ARCHITECTURE dpkg-architecture)
+  if(NOT ORSOLAN_DPKG_ARCHITECTURE)
+    message(FATAL_ERROR "a cross build names its package's architecture with dpkg-architecture: install dpkg-dev")
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                  OUTPUT_VARIABLE target_triple OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${ORSOLAN_DPKG_ARCHITECTURE} -t ${target_triple} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 
 # cpack dates every member of the package from SOURCE_DATE_EPOCH; when that
 # is not set, it is set here to the release date (ORSOLAN_RELEASE_DATE, from

@@ -24,14 +24,18 @@ trap 'rm -rf "$tmp"' EXIT
 (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
     { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-arch=$(dpkg --print-architecture)
-deb=$tmp/out/orsolan-cli_${version}_${arch}.deb
-[[ -f $deb ]] || fail "no $deb; made: $(ls "$tmp/out")"
+debs=("$tmp"/out/orsolan-cli_"$version"_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "not one orsolan-cli_${version}_*.deb; made: $(ls "$tmp/out")"
+deb=${debs[0]}
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == orsolan-cli ]] || fail "Package: $(field Package)"
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
-[[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
+# The architecture is the one of the program the package holds (a cross
+# build's, not the build machine's, checked once unpacked), and the file is
+# named after it.
+arch=$(field Architecture)
+[[ $(basename "$deb") == "orsolan-cli_${version}_${arch}.deb" ]] || fail "$(basename "$deb") for Architecture: $arch"
 [[ $(field Section) == utils ]] || fail "Section: $(field Section)"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 # A program linked against shared libraries depends on the packages that
@@ -63,4 +67,9 @@ while read -r mode owner _ _ _ path; do
 done < <(dpkg-deb --contents "$deb")
 
 dpkg -x "$deb" "$tmp/root"
+machine=$(readelf -h "$tmp/root/usr/bin/orsolan-cli" | sed -n 's/^ *Machine: *//p')
+case $arch/$machine in
+amd64/"Advanced Micro Devices X86-64" | arm64/AArch64) ;;
+*) fail "Architecture: $arch, for a program of machine [$machine]" ;;
+esac
 bash "$source/tests/install/check_prefix.sh" "$tmp/root/usr" "$source" "$@"
