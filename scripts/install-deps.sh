@@ -15,6 +15,10 @@ if [ "${1:-}" = "--test" ]; then
   # The memory checker, and the fuzzers' compiler: clang 14 cannot compile
   # libstdc++ 12's <expected>, clang 19 can.
   packages+=(valgrind clang-19 libclang-rt-19-dev)
+  # The arm64 cross build, its suite under the emulator and its package
+  # (scripts/check-arm64.sh).
+  packages+=(g++-aarch64-linux-gnu qemu-user-static lintian
+    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64)
 fi
 
 missing=()
@@ -28,5 +32,15 @@ fi
 echo "installing: ${missing[*]}" >&2
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+# Packages of another architecture need it added first (before the update,
+# which then fetches its package lists too).
+for p in "${missing[@]}"; do
+  case $p in
+  *:*)
+    arch=${p#*:}
+    dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+    ;;
+  esac
+done
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -3,7 +3,8 @@
 # Runs the whole test suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, checks the Debian package and that the build is
 # reproducible, runs the end-to-end suite under valgrind's memcheck and each
-# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, and
+# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers,
+# cross-builds for arm64 and runs the whole suite there under emulation, and
 # ends with the whole test suite of the release build. Fails on the first
 # failure.
 set -euo pipefail
@@ -41,6 +42,9 @@ scripts/memcheck.sh build-memcheck
 
 echo "== fuzzing (libFuzzer under address and undefined sanitizers), ${ORSOLAN_FUZZ_SECONDS:-60} s per target"
 scripts/fuzz.sh "${ORSOLAN_FUZZ_SECONDS:-60}" build-fuzz
+
+echo "== arm64: cross build, the whole suite under qemu-aarch64-static, the package"
+scripts/check-arm64.sh build-arm64 build-test
 
 # Last, so the run closes on the test runner's summary.
 echo "== test suite"

@@ -48,9 +48,12 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 }
 
 // The emulator's words in a cross build, none otherwise (written by the build).
-const std::vector<std::string> kEmulator = {
+const std::vector<std::string>& Emulator() {
+  static const std::vector<std::string> words = {
 #include "tests/support/emulator.inc"
-};
+  };
+  return words;
+}
 
 ProcessResult Run(std::vector<std::string> command) {
   int outPipe[2] = {-1, -1};
@@ -100,12 +103,12 @@ std::vector<std::string> BuiltProgramCommand(const std::string& program) {
     std::istringstream words(w);
     for (std::string word; words >> word;) command.push_back(word);
   }
-  command.insert(command.end(), kEmulator.begin(), kEmulator.end());
+  command.insert(command.end(), Emulator().begin(), Emulator().end());
   command.push_back(program);
   return command;
 }
 
-bool BuiltProgramsAreEmulated() { return !kEmulator.empty(); }
+bool BuiltProgramsAreEmulated() { return !Emulator().empty(); }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> command = BuiltProgramCommand(program);
