@@ -37,7 +37,7 @@ findings() {
   local build=$1 out=$tmp/$2
   (cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out") >"$out.log" 2>&1 ||
     { cat "$out.log" >&2; echo "check-arm64: cpack failed for $build" >&2; exit 1; }
-  lintian --no-tag-display-limit "$out"/*.deb 2>&1 | sed -E 's/\b(amd64|arm64)\b/ARCH/g' | LC_ALL=C sort || true
+  lintian --tag-display-limit 0 "$out"/*.deb 2>&1 | sed -E 's/\b(amd64|arm64)\b/ARCH/g' | LC_ALL=C sort || true
 }
 findings "$(cd "$x86" && pwd)" x86 >"$tmp/x86.lintian"
 findings "$(cd "$arm" && pwd)" arm64 >"$tmp/arm64.lintian"
