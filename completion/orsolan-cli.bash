@@ -20,9 +20,10 @@
 
 # Sets words and cword from COMP_WORDS, COMP_LINE and COMP_POINT: the words
 # up to the cursor, the last one cut at the cursor. bash splits a word at the
-# characters of COMP_WORDBREAKS (--seed=ab arrives as "--seed" "=" "ab");
-# the pieces of a run of = and : are joined again with their neighbours when
-# no blank separates them on the line, as the program will receive them.
+# characters of COMP_WORDBREAKS (--seed=ab arrives as "--seed" "=" "ab",
+# c0@ff as "c0" "@" "ff" without bash-completion); a run of them is joined
+# again with its neighbours when no blank separates them on the line, so a
+# seed value is masked whole.
 __orsolan_cli_words() {
     local line=${COMP_LINE:0:COMP_POINT} piece rest i
     local blank lost=0 joinnext=0 separator
@@ -31,7 +32,7 @@ __orsolan_cli_words() {
         piece=${COMP_WORDS[i]}
         blank=0
         if ((!lost)); then
-            rest=${line#"${line%%[![:blank:]]*}"}
+            rest=${line#"${line%%[![:space:]]*}"}
             [[ $rest != "$line" ]] && blank=1
             if ((i == COMP_CWORD)); then
                 piece=$rest
@@ -45,7 +46,7 @@ __orsolan_cli_words() {
             fi
         fi
         separator=0
-        [[ -n $piece && -z ${piece//[=:]/} ]] && separator=1
+        __orsolan_cli_is_break "$piece" && separator=1
         if ((i > 1 && !blank && (separator || joinnext))); then
             words[${#words[@]} - 1]+=$piece
         else
@@ -54,6 +55,17 @@ __orsolan_cli_words() {
         joinnext=$separator
     done
     cword=$((${#words[@]} - 1))
+}
+
+# Whether the piece is made only of the characters of COMP_WORDBREAKS other
+# than blanks.
+__orsolan_cli_is_break() {
+    local piece=$1 c j
+    [[ -n $piece ]] || return 1
+    for ((j = 0; j < ${#piece}; j++)); do
+        c=${piece:j:1}
+        [[ $c != [[:space:]] && $COMP_WORDBREAKS == *"$c"* ]] || return 1
+    done
 }
 
 # Sets seedword when word, quotes and backslashes removed, is a seed flag

@@ -256,9 +256,12 @@ const std::vector<MaskCase>& MaskCases() {
       // Words after the cursor are never passed.
       {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
        {"--help", "--seed"}, 1 + 7 + 32},
-      // Values bash splits into several words at = and :.
-      {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11 --", "c0:ffee=11", CreateRequest({"--seed=0", "--"}),
+      // Values bash splits into several words at = : and, without bash-completion, @.
+      {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},
+      {"SeedInPieces", kCreate + "--seed c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed", "0", "--"}),
+       createFlagsButSeed},
+      {"PartialSeedInPieces", kCreate + "--seed=c0ff@ee:11", "c0ff@ee:11", CreateRequest({"--seed=0"}), {}},
       {"JoinedValueStartingWithEquals", kCreate + "--seed==c0ffee --", "c0ffee", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},
       // Quoted and escaped forms.
