@@ -45,23 +45,23 @@ else
     # shellcheck source=/dev/null
     source "$__driver_share/bash-completion/completions/orsolan-cli"
 fi
-__driver_spec=$(complete -p orsolan-cli 2>/dev/null) || __driver_spec=none
+__driver_compspec=$(complete -p orsolan-cli 2>/dev/null) || __driver_compspec=none
 if [[ $2 == plain ]] && declare -F _get_comp_words_by_ref >/dev/null; then
-    __driver_spec="bash-completion is loaded: $__driver_spec"
+    __driver_compspec="bash-completion is loaded: $__driver_compspec"
 fi
-printf '%s\n' "$__driver_spec" >"$__driver_out/loaded"
+printf '%s\n' "$__driver_compspec" >"$__driver_out/loaded"
 
 # The completion function under test keeps its name and compspec; it runs
 # under a new name, and the old one records what it offered.
-if [[ $__driver_spec == *" -F "* ]]; then
-    __driver_func=${__driver_spec#* -F }
+if [[ $__driver_compspec == *" -F "* ]]; then
+    __driver_func=${__driver_compspec#* -F }
     __driver_func=${__driver_func%% *}
     eval "__driver_under_test() $(declare -f "$__driver_func" | tail -n +2)"
     eval "$__driver_func() { __driver_under_test \"\$@\"; __driver_record \$?; }"
 fi
 
 __driver_record() {
-    if ((${#COMPREPLY[@]} == 0)) && [[ $__driver_spec == *"-o default"* || $__driver_spec == *"-o bashdefault"* ]]; then
+    if ((${#COMPREPLY[@]} == 0)) && [[ $__driver_compspec == *"-o default"* || $__driver_compspec == *"-o bashdefault"* ]]; then
         mapfile -t COMPREPLY < <(compgen -f -- "${COMP_WORDS[COMP_CWORD]}")
     fi
     ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" >>"$__driver_out/hits"
