@@ -78,7 +78,7 @@ std::array<bool, kRestoringSignals.size()> installed{};
 // action, so the process ends by the same signal as it would have.
 extern "C" void restoreTerminalOnSignal(int signal) {
   const int savedErrno = errno;
-  (void)tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+  (void)tcsetattr(terminalFd, TCSAFLUSH, &savedTerminal);
   const char lineBreak = '\n';
   (void)!write(STDERR_FILENO, &lineBreak, 1);
   for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
@@ -110,7 +110,9 @@ void removeRestoringHandlers() noexcept {
 
 // Echo is turned off before the prompt is written, so nothing typed after
 // the prompt appears. Input typed ahead of it was echoed already and is
-// discarded (TCSAFLUSH), as a password prompt does.
+// discarded. So is, when the terminal is restored, whatever was typed and
+// not read (a second pasted line, half a seed before Ctrl-C): left in the
+// terminal, it would go to the shell next, which shows what it reads.
 Result<String> readFromTerminal(int fd) {
   termios terminal{};
   if (tcgetattr(fd, &terminal) != 0) return Fail(cLibraryText(errno));
@@ -125,7 +127,7 @@ Result<String> readFromTerminal(int fd) {
   }
   writeToStandardError("Seed: ");
   auto text = readLine(fd);
-  while (tcsetattr(fd, TCSANOW, &savedTerminal) != 0 && errno == EINTR) {
+  while (tcsetattr(fd, TCSAFLUSH, &savedTerminal) != 0 && errno == EINTR) {
   }
   removeRestoringHandlers();
   writeToStandardError("\n");
