@@ -98,7 +98,14 @@ class OnTerminal : public ::testing::Test {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     char* envp[] = {nullptr};
-    const int spawned = posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), envp);
+    // A process group of its own, whose parent (this test) is in another
+    // group of the same session: a job that SIGTSTP can stop.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned = posix_spawn(&pid_, kProgram.c_str(), &actions, &attributes, argv.data(), envp);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -228,6 +235,43 @@ TEST_F(OnTerminal, ASignalWhileWaitingRestoresTheTerminalAndEndsTheProcess) {
     ExpectRestored();
     ExpectNothingLeftToRead();
   }
+}
+
+// Stopped while the seed is typed (Ctrl-Z), the terminal echoes again for the
+// shell; continued, echo is off again and the line goes on where it was.
+TEST_F(OnTerminal, AStopGivesTheTerminalBackAndAContinueTakesItAgain) {
+  const ProcessResult key = RunProgram({"portfolio", "account", "create", "--seed", kSeed, "--index", "2"});
+  ASSERT_EQ(key.exitStatus, 0) << key.err;
+  Start({"portfolio", "account", "create", "--seed", "-", "--index", "2"});
+  std::string err;
+  ASSERT_TRUE(WaitFor(err_.get(), err, "Seed: ")) << err;
+  ASSERT_EQ(write(master_.get(), kSeed.data(), 16), 16);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  ASSERT_EQ(kill(pid_, SIGTSTP), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid_, &status, WUNTRACED), pid_);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  ExpectRestored();
+
+  ASSERT_EQ(kill(pid_, SIGCONT), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((Now().c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(Now().c_lflag & ECHO, 0U) << "echo is off again";
+  const std::string rest = kSeed.substr(16) + "\n";
+  ASSERT_EQ(write(master_.get(), rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+
+  status = Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadAvailable(out_.get(), std::chrono::milliseconds(1000)), key.out);
+  err += ReadAvailable(err_.get(), std::chrono::milliseconds(1000));
+  EXPECT_EQ(err, "Seed: \n");
+  EXPECT_EQ(ReadAvailable(master_.get(), std::chrono::milliseconds(0)), "") << "the seed was echoed";
+  ExpectRestored();
 }
 
 }  // namespace

@@ -62,50 +62,101 @@ Result<String> readLine(int fd) {
   return String(std::string_view(reinterpret_cast<const char*>(buffer.data()), length));
 }
 
-// The signals that end the process by default while the user types: each
-// one restores the terminal first. A signal the process ignores stays
-// ignored.
-constexpr std::array kRestoringSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals handled while the seed is typed. Those that end the process by
+// default restore the terminal first; SIGTSTP gives the terminal back as it
+// was while the process is stopped, and SIGCONT turns echo off again once it
+// goes on (the shell restores its own settings meanwhile). A signal the
+// process ignores stays ignored.
+constexpr std::array kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
 
 // What the signal handler needs, set before it is installed.
 int terminalFd = -1;
 termios savedTerminal{};
-std::array<struct sigaction, kRestoringSignals.size()> previousActions{};
-std::array<bool, kRestoringSignals.size()> installed{};
+termios quietTerminal{};
+struct sigaction handlerAction {};
+std::array<struct sigaction, kHandledSignals.size()> previousActions{};
+std::array<bool, kHandledSignals.size()> installed{};
 
-// Restores the terminal, puts the signal's previous action back and raises
-// it again: it stays blocked until this handler returns and then takes that
-// action, so the process ends by the same signal as it would have.
-extern "C" void restoreTerminalOnSignal(int signal) {
+std::size_t indexOf(int signal) noexcept {
+  std::size_t i = 0;
+  while (i + 1 < kHandledSignals.size() && kHandledSignals[i] != signal) ++i;
+  return i;
+}
+
+// Stops the process as SIGTSTP does by default, from inside its handler, and
+// returns once the process goes on. What was typed stays in the terminal, so
+// that what is typed after it completes the same line.
+void stopUntilContinued() noexcept {
+  const std::size_t i = indexOf(SIGTSTP);
+  (void)tcsetattr(terminalFd, TCSANOW, &savedTerminal);
+  (void)sigaction(SIGTSTP, &previousActions[i], nullptr);
+  (void)raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
+  (void)sigaction(SIGTSTP, &handlerAction, nullptr);
+  (void)tcsetattr(terminalFd, TCSANOW, &quietTerminal);
+}
+
+// An ending signal restores the terminal, puts the signal's previous action
+// back and raises it again: it stays blocked until this handler returns and
+// then takes that action, so the process ends by the same signal as it would
+// have. Input typed and not read is discarded (see readFromTerminal).
+extern "C" void onSignalWhileTyping(int signal) {
   const int savedErrno = errno;
-  (void)tcsetattr(terminalFd, TCSAFLUSH, &savedTerminal);
-  const char lineBreak = '\n';
-  (void)!write(STDERR_FILENO, &lineBreak, 1);
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
-    if (kRestoringSignals[i] == signal && installed[i]) (void)sigaction(signal, &previousActions[i], nullptr);
+  if (signal == SIGCONT) {
+    (void)tcsetattr(terminalFd, TCSANOW, &quietTerminal);
+  } else if (signal == SIGTSTP) {
+    stopUntilContinued();
+  } else {
+    (void)tcsetattr(terminalFd, TCSAFLUSH, &savedTerminal);
+    const char lineBreak = '\n';
+    (void)!write(STDERR_FILENO, &lineBreak, 1);
+    (void)sigaction(signal, &previousActions[indexOf(signal)], nullptr);
+    (void)raise(signal);
   }
-  (void)raise(signal);
   errno = savedErrno;
 }
 
-void installRestoringHandlers() noexcept {
-  struct sigaction action {};
-  action.sa_handler = restoreTerminalOnSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int s : kRestoringSignals) sigaddset(&action.sa_mask, s);
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+sigset_t handledSignals() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kHandledSignals) sigaddset(&set, s);
+  return set;
+}
+
+void installHandlers() noexcept {
+  handlerAction.sa_handler = onSignalWhileTyping;
+  handlerAction.sa_mask = handledSignals();
+  handlerAction.sa_flags = 0;
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
     installed[i] = false;
-    if (sigaction(kRestoringSignals[i], nullptr, &previousActions[i]) != 0) continue;
+    if (sigaction(kHandledSignals[i], nullptr, &previousActions[i]) != 0) continue;
     if (previousActions[i].sa_handler == SIG_IGN) continue;
-    installed[i] = sigaction(kRestoringSignals[i], &action, nullptr) == 0;
+    installed[i] = sigaction(kHandledSignals[i], &handlerAction, nullptr) == 0;
   }
 }
 
-void removeRestoringHandlers() noexcept {
-  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
-    if (installed[i]) (void)sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+void removeHandlers() noexcept {
+  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
+    if (installed[i]) (void)sigaction(kHandledSignals[i], &previousActions[i], nullptr);
     installed[i] = false;
   }
+}
+
+// Puts the terminal back and the handlers away with the handled signals held
+// back, so none can come between the two (a SIGCONT after the restore would
+// turn echo off for good); one that came meanwhile then takes its usual
+// action.
+void restoreTerminal(int fd) noexcept {
+  const sigset_t handled = handledSignals();
+  sigset_t previousMask;
+  (void)sigprocmask(SIG_BLOCK, &handled, &previousMask);
+  while (tcsetattr(fd, TCSAFLUSH, &savedTerminal) != 0 && errno == EINTR) {
+  }
+  removeHandlers();
+  (void)sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 // Echo is turned off before the prompt is written, so nothing typed after
@@ -118,18 +169,17 @@ Result<String> readFromTerminal(int fd) {
   if (tcgetattr(fd, &terminal) != 0) return Fail(cLibraryText(errno));
   terminalFd = fd;
   savedTerminal = terminal;
-  installRestoringHandlers();
-  terminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-  if (tcsetattr(fd, TCSAFLUSH, &terminal) != 0) {
+  quietTerminal = terminal;
+  quietTerminal.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  installHandlers();
+  if (tcsetattr(fd, TCSAFLUSH, &quietTerminal) != 0) {
     const int error = errno;
-    removeRestoringHandlers();
+    restoreTerminal(fd);
     return Fail(cLibraryText(error));
   }
   writeToStandardError("Seed: ");
   auto text = readLine(fd);
-  while (tcsetattr(fd, TCSAFLUSH, &savedTerminal) != 0 && errno == EINTR) {
-  }
-  removeRestoringHandlers();
+  restoreTerminal(fd);
   writeToStandardError("\n");
   return text;
 }

@@ -27,7 +27,9 @@ inline constexpr std::size_t kMaxSeedTextBytes = 131072;
 // standard error and turns echo off while it reads, then restores the
 // terminal and ends the prompt's line. A SIGINT, SIGTERM, SIGHUP or SIGQUIT
 // that arrives meanwhile restores the terminal before the signal takes its
-// usual course. Errors: "no input" (end of input before the first byte),
+// usual course; while the process is stopped (SIGTSTP) the terminal echoes
+// again, and echo goes off again when it goes on. Not thread-safe: it changes
+// the process's signal actions while it waits. Errors: "no input" (end of input before the first byte),
 // "more than 131072 bytes", or the C library's text for a failed read or
 // terminal set-up. The text may be empty (a line break alone).
 [[nodiscard]] lib::error::Result<lib::secret::String> ReadSeedText(int fd);
