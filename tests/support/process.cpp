@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -82,9 +81,9 @@ class NoSigpipe {
     sigset_t pipeOnly;
     sigemptyset(&pipeOnly);
     sigaddset(&pipeOnly, SIGPIPE);
-    const timespec now{};
-    while (sigtimedwait(&pipeOnly, nullptr, &now) == SIGPIPE) {
-    }
+    sigset_t pending;
+    int taken = 0;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) (void)sigwait(&pipeOnly, &taken);
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
   NoSigpipe(const NoSigpipe&) = delete;
