@@ -12,6 +12,9 @@
 //   - a failed run never shows a hex seed given as --seed=<hex>: the same
 //     run with other digits in the seed fails in the same words.
 // Completion requests must succeed and write nothing to standard error.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -176,6 +179,11 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // `--seed -` reads standard input: give every run the same empty one, so
+  // no run waits on a terminal or a pipe, or depends on the one before.
+  const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (empty < 0 || dup2(empty, STDIN_FILENO) < 0) std::abort();
+  close(empty);
   orsolan::cli::startUp();
   (void)texts();
   return 0;

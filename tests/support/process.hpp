@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace orsolan::tests {
@@ -20,5 +21,21 @@ struct ProcessResult {
 // ORSOLAN_TEST_WRAPPER set (words separated by spaces, the first an absolute
 // path), the program runs under that command, as a memory checker runs it.
 [[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+
+// What the program gets as standard input instead of /dev/null: bytes
+// through a pipe (written as the program reads, closed after the last one;
+// the program may stop reading early), a file opened read-only, or nothing
+// at all (descriptor 0 closed).
+struct PipedInput {
+  std::string bytes;
+};
+struct OpenedInput {
+  std::string path;
+};
+struct ClosedInput {};
+using ProcessInput = std::variant<PipedInput, OpenedInput, ClosedInput>;
+
+[[nodiscard]] ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                                       const ProcessInput& input);
 
 }  // namespace orsolan::tests
