@@ -73,12 +73,12 @@ TEST_F(BadInput, ThousandsOfWords) {
 TEST_F(BadInput, TruncatedAndInvalidUtf8) {
   const std::vector<Row> rows = {
       {"a truncated sequence in a letter run", {"store", "note", "write", "-\xe2\x82"},
-       Failed("unknown shorthand flag: '\\xe2' in -\xe2\x82", kWriteUsage)},
+       Failed("unknown shorthand flag: '\\xe2' in -\"\\xe2\\x82\"", kWriteUsage)},
       {"an overlong form", {"store", "note", "write", "-\xc0\xaf"},
-       Failed("unknown shorthand flag: '\\xc0' in -\xc0\xaf", kWriteUsage)},
+       Failed("unknown shorthand flag: '\\xc0' in -\"\\xc0\\xaf\"", kWriteUsage)},
       {"a surrogate", {"\xed\xa0\x80"}, UnknownCommand("unknown command \"\\xed\\xa0\\x80\" for \"tool\"")},
       {"a lone continuation byte as the flag name", {"store", "note", "write", "--\x80"},
-       Failed("unknown flag: --\x80", kWriteUsage)},
+       Failed("unknown flag: --\"\\x80\"", kWriteUsage)},
       {"invalid bytes as a positional word", {"store", "note", "write", "\xfe\xff"},
        Ran({"write loud=false text= args=[\xfe\xff]"})},
   };
