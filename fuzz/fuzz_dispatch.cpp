@@ -30,9 +30,9 @@
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
 #include "lib/bip39/bip39.hpp"
-#include "lib/text/text.hpp"
 #include "tests/cli/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
+#include "tests/support/terminal_safe.hpp"
 
 namespace {
 
@@ -139,20 +139,10 @@ std::size_t seedValueAt(std::string_view w) {
   return dashes + 5;
 }
 
-// What a terminal shows as it is: line breaks and tabs, and characters that
-// Quote leaves alone.
-bool isTerminalSafe(std::string_view s) {
-  while (!s.empty()) {
-    const auto rune = orsolan::lib::text::DecodeRune(s);
-    const std::string_view c = s.substr(0, rune.width);
-    if (c != "\n" && c != "\t" && !orsolan::lib::text::ShowsAsIs(c)) return false;
-    s.remove_prefix(rune.width);
-  }
-  return true;
-}
-
 void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
-  if (!isTerminalSafe(o.out) || !isTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
+  if (!orsolan::tests::IsTerminalSafe(o.out) || !orsolan::tests::IsTerminalSafe(o.err)) {
+    broken("a message is safe on a terminal", words, o);
+  }
   if (o.out.size() < 2 || o.out.back() != '\n') broken("an error ends in a line break", words, o);
   const std::string_view text = std::string_view(o.out).substr(0, o.out.size() - 1);
   const std::string head = "Error: " + std::string(text) + "\n";
@@ -186,7 +176,7 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
 }
 
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
-  if (!isTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
+  if (!orsolan::tests::IsTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
   if (!o.err.empty()) {
     if (!o.out.empty() || !o.err.starts_with("Unknown help topic [") ||
         !o.err.ends_with("]\n" + texts().rootUsageWithoutFlags)) {
@@ -195,7 +185,7 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     return;
   }
   if (texts().helps.contains(o.out)) {
-    if (!isTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
+    if (!orsolan::tests::IsTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
     return;
   }
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);

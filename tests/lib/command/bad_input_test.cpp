@@ -7,11 +7,10 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "lib/text/text.hpp"
 #include "tests/lib/command/tree.hpp"
+#include "tests/support/terminal_safe.hpp"
 
 namespace orsolan::lib::command::testing {
 namespace {
@@ -101,17 +100,6 @@ const std::vector<std::string> kAlphabet = {
     "-\x1b[2J", "--\xe2\x80\xae", "---x=\x01", "--a\tb", "\xef\xbb\xbf", "-x=\x07", "a\tb", "`",
 };
 
-// Line breaks and tabs of the layout, and characters Quote leaves alone.
-bool TerminalSafe(std::string_view s) {
-  while (!s.empty()) {
-    const text::Rune r = text::DecodeRune(s);
-    const std::string_view c = s.substr(0, r.width);
-    if (c != "\n" && c != "\t" && !text::ShowsAsIs(c)) return false;
-    s.remove_prefix(r.width);
-  }
-  return true;
-}
-
 TEST_F(BadInput, RandomWordsKeepTheRules) {
   std::mt19937 rng(12381);
   std::uniform_int_distribution<std::size_t> count(0, 8);
@@ -121,8 +109,8 @@ TEST_F(BadInput, RandomWordsKeepTheRules) {
     for (auto& a : args) a = kAlphabet[pick(rng)];
     SCOPED_TRACE(Joined(args));
     const Outcome first = Run(args);
-    EXPECT_TRUE(TerminalSafe(first.out)) << first.out;
-    EXPECT_TRUE(TerminalSafe(first.err)) << first.err;
+    EXPECT_TRUE(orsolan::tests::IsTerminalSafe(first.out)) << first.out;
+    EXPECT_TRUE(orsolan::tests::IsTerminalSafe(first.err)) << first.err;
     if (first.error) {
       // An error writes its line to err and nothing to out.
       EXPECT_EQ(first.out, "");
