@@ -33,17 +33,22 @@ int ExecuteWith(std::span<const std::string> args, lib::command::Streams streams
 }
 
 void ScrubSeedValues(int argc, char** argv) noexcept {
-  constexpr std::string_view kFlag = "--seed";
+  constexpr std::string_view kName = "seed";
   const auto scrub = [](char* text) {
     for (; *text != '\0'; ++text) *text = 'x';
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--") return;
-    if (word == kFlag) {
+    // Any number of dashes: "-seed" and "---seed" are slips for "--seed"
+    // that fail, but their values still stand on the command line.
+    const std::size_t dashes = word.find_first_not_of('-');
+    if (dashes == 0 || dashes == std::string_view::npos) continue;
+    const std::string_view rest = word.substr(dashes);
+    if (rest == kName) {
       if (i + 1 < argc) scrub(argv[++i]);
-    } else if (word.starts_with(kFlag) && word[kFlag.size()] == '=') {
-      scrub(argv[i] + kFlag.size() + 1);
+    } else if (rest.starts_with(kName) && rest[kName.size()] == '=') {
+      scrub(argv[i] + dashes + kName.size() + 1);
     }
   }
 }

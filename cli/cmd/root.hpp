@@ -34,9 +34,11 @@ void Execute(int argc, char** argv);
 
 // Overwrites with 'x', in place, every value given to a `seed` flag among
 // argv[1..argc) (the word after a "--seed" word, the text after "--seed="),
-// so that ps and /proc/PID/cmdline stop showing it. Words after "--" are
-// positional and stay. Word count, word lengths and every other word are
-// kept. A "--seed" word is taken for the flag wherever it stands, as the
+// so that ps and /proc/PID/cmdline stop showing it. The same goes for the
+// slips "-seed", "---seed" and any other number of dashes before "seed":
+// such a command line fails, but its value was typed as a seed. Words after
+// "--" are positional and stay. Word count, word lengths and every other word
+// are kept. A seed word is taken for the flag wherever it stands, as the
 // parser takes it, except as the value of another flag; such a command line
 // fails (the only other value flag takes an integer), so scrubbing one word
 // too many there changes nothing: the program reads its own copy.

@@ -66,11 +66,16 @@ TEST(ScrubSeedValues, TakesOutExactlyTheSeedValues) {
       {"words after -- are positional", {"--seed", "ab", "--", "--seed", "cd", "--seed=ef"},
        {"--seed", "xx", "--", "--seed", "cd", "--seed=ef"}},
       {"a -- given as the value is a value", {"--seed", "--", "--seed", "ab"}, {"--seed", "xx", "--seed", "xx"}},
+      {"slips of the dashes: the text after -seed= and ---seed=",
+       {"portfolio", "account", "create", "-seed=" + seed, "---seed=abc", "----seed=", "--index", "0"},
+       {"portfolio", "account", "create", "-seed=" + x64, "---seed=xxx", "----seed=", "--index", "0"}},
+      {"slips of the dashes: the word after -seed and ---seed", {"-seed", "ab", "---seed", "cd=ef", "-seed"},
+       {"-seed", "xx", "---seed", "xxxxx", "-seed"}},
       {"other flags and look-alikes stay",
-       {"--index", "5", "--mnemonic", "--seeds", "a", "-seed", "b", "--seed-x=c", "--seedy=1", "-s", "d", "seed", "e",
-        "---seed", "f", "--SEED", "g", "--seed\xff", "h"},
-       {"--index", "5", "--mnemonic", "--seeds", "a", "-seed", "b", "--seed-x=c", "--seedy=1", "-s", "d", "seed", "e",
-        "---seed", "f", "--SEED", "g", "--seed\xff", "h"}},
+       {"--index", "5", "--mnemonic", "--seeds", "a", "-s", "d", "seed", "e", "seed=f", "--SEED", "g", "-Seed=g",
+        "--seed\xff", "h", "--seed-x=c", "--seedy=1", "-", "i", "--", "-seed=j"},
+       {"--index", "5", "--mnemonic", "--seeds", "a", "-s", "d", "seed", "e", "seed=f", "--SEED", "g", "-Seed=g",
+        "--seed\xff", "h", "--seed-x=c", "--seedy=1", "-", "i", "--", "-seed=j"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
