@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ void closeIfOpen(int& fd) {
 void drain(int outFd, int errFd, std::string& out, std::string& err) {
   std::array<pollfd, 2> fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}};
   std::array<std::string*, 2> sinks{&out, &err};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   std::array<char, 65536> buffer{};
   while (open > 0) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
@@ -46,7 +47,26 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
+std::vector<std::string> wrapperWords() {
+  std::vector<std::string> wrapper;
+  if (const char* w = std::getenv("ORSOLAN_TEST_WRAPPER"); w != nullptr) {
+    std::istringstream words(w);
+    for (std::string word; words >> word;) wrapper.push_back(word);
+  }
+  return wrapper;
+}
+
+void collectExit(pid_t pid, ProcessResult& result) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+}
+
 }  // namespace
+
+bool RunsUnderWrapper() { return !wrapperWords().empty(); }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
   int outPipe[2] = {-1, -1};
@@ -62,11 +82,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
 
   // A wrapper such as a memory checker runs the program; see process.hpp.
-  std::vector<std::string> wrapper;
-  if (const char* w = std::getenv("ORSOLAN_TEST_WRAPPER"); w != nullptr) {
-    std::istringstream words(w);
-    for (std::string word; words >> word;) wrapper.push_back(word);
-  }
+  std::vector<std::string> wrapper = wrapperWords();
   std::vector<char*> argv;
   argv.reserve(wrapper.size() + args.size() + 2);
   for (auto& word : wrapper) argv.push_back(word.data());
@@ -88,11 +104,62 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
   ProcessResult result;
   drain(outPipe[0], errPipe[0], result.out, result.err);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  collectExit(pid, result);
+  return result;
+}
+
+ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
+                             const ProcessSetup& setup) {
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const bool piped = setup.out == ChildStdout::Collected || setup.out == ChildStdout::BrokenPipe;
+  if (piped && pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  // No reader from the start: the child's first write finds the pipe broken.
+  if (setup.out == ChildStdout::BrokenPipe) closeIfOpen(outPipe[0]);
+
+  std::vector<std::string> words = wrapperWords();
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  char* envp[] = {nullptr};
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to execve.
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull < 0 || dup2(devNull, STDIN_FILENO) < 0) _exit(127);
+    if (setup.out == ChildStdout::DevFull) {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(127);
+      close(full);
+    } else if (setup.out == ChildStdout::Closed) {
+      close(STDOUT_FILENO);
+    } else if (dup2(outPipe[1], STDOUT_FILENO) < 0) {
+      _exit(127);
+    }
+    if (dup2(errPipe[1], STDERR_FILENO) < 0) _exit(127);
+    struct sigaction pipeAction {};
+    pipeAction.sa_handler = setup.ignoreSigpipe ? SIG_IGN : SIG_DFL;
+    sigemptyset(&pipeAction.sa_mask);
+    if (sigaction(SIGPIPE, &pipeAction, nullptr) != 0) _exit(127);
+    if (setup.addressSpaceLimit) {
+      const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
+    execve(argv.front(), argv.data(), envp);
+    _exit(127);
   }
-  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+  closeIfOpen(outPipe[1]);
+  closeIfOpen(errPipe[1]);
+
+  ProcessResult result;
+  drain(outPipe[0], errPipe[0], result.out, result.err);
+  collectExit(pid, result);
   return result;
 }
 
