@@ -37,6 +37,9 @@ class FailingOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(FailingOutput, FailsAndSaysWhy) {
   const OutputCase& c = GetParam();
+  if (c.setup.out == ChildStdout::Closed && RunsUnderWrapper()) {
+    GTEST_SKIP() << "a memory checker opens its log file on the free descriptor 1";
+  }
   const ProcessResult r = RunProcessWith(kProgram, c.args, c.setup);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, c.err);
