@@ -97,7 +97,12 @@ The command succeeded, or help was shown.
 Any error: an unknown command or flag, a missing required flag, a value that
 cannot be used (a seed that is not hexadecimal or is too short, an index that
 is not an integer or is out of range), a seed that cannot be read from
-standard input, or a failure to set up the BLS library
+standard input, a standard output that could not be
+written (a full disk, a closed stream or pipe), reported on standard error as
+.RI \(lqError:\~write\~error:\~ reason \(rq
+after anything else the command wrote there, a lack of memory
+.RB ( "Error: out of memory" ),
+or a failure to set up the BLS library
 at start-up, which is reported on standard error as a line stamped with the
 local date and time.
 .SH COMPATIBILITY
