@@ -50,7 +50,7 @@ function(orsolan_link_closure root out_targets out_imported)
 endfunction()
 
 orsolan_link_closure(orsolan ORSOLAN_EXPORTED_TARGETS orsolan_imported)
-list(REMOVE_ITEM orsolan_imported OpenSSL::Crypto)
+list(REMOVE_ITEM orsolan_imported OpenSSL::Crypto orsolan::utf8proc)
 if(orsolan_imported)
   message(FATAL_ERROR "the vault core links ${orsolan_imported}: cmake/orsolanConfig.cmake.in "
                       "must find it for users of the installed library, as it finds OpenSSL::Crypto")
@@ -101,6 +101,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orsolanConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/orsolanConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/orsolanConfig.cmake ${PROJECT_BINARY_DIR}/orsolanConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/Utf8proc.cmake
         DESTINATION ${ORSOLAN_INSTALL_CMAKEDIR})
 
 # ---- The Debian package (cpack -G DEB) --------------------------------------
@@ -126,8 +127,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORSOLAN_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Building against the library needs OpenSSL's headers.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libssl-dev (>= 3)")
+# Building against the library needs OpenSSL's headers and utf8proc's archive.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libssl-dev (>= 3), libutf8proc-dev")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # A cross build's package is for the machine its program runs on: the Debian
 # architecture of the compiler's target, not that of the machine cpack runs on.
