@@ -109,6 +109,10 @@ TEST(OutOfMemory, CopyingHugeArgumentsIsAnError) {
   GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit here";
 #endif
   if (RunsUnderWrapper()) GTEST_SKIP() << "a memory checker needs more address space than any limit here";
+  if (BuiltProgramsAreEmulated()) {
+    GTEST_SKIP() << "the program runs under an emulator: the limit is the emulator's, which lays out the "
+                    "program's memory its own way, and the program never meets it";
+  }
   std::vector<std::string> args = {"portfolio", "seed", "generate", "--seed"};
   for (int i = 0; i < 15; ++i) args.emplace_back(120000, 'a');
 

@@ -209,7 +209,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const ProcessInput& input) {
-  return RunProcessWith(program, args, {.in = input});
+  ProcessSetup setup;
+  setup.in = input;
+  return RunProcessWith(program, args, setup);
 }
 
 ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
@@ -222,7 +224,8 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
 ProcessResult RunHostProcess(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
-  return runCommand(std::move(words), {});
+  const ProcessSetup setup;
+  return runCommand(std::move(words), setup);
 }
 
 }  // namespace orsolan::tests
