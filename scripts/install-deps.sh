@@ -16,9 +16,10 @@ if [ "${1:-}" = "--test" ]; then
   # libstdc++ 12's <expected>, clang 19 can.
   packages+=(valgrind clang-19 libclang-rt-19-dev)
   # The arm64 cross build, its suite under the emulator and its package
-  # (scripts/check-arm64.sh).
+  # (scripts/check-arm64.sh); dpkg-shlibdeps reads the dependencies of a
+  # dynamically linked arm64 program from the arm64 runtime packages.
   packages+=(g++-aarch64-linux-gnu qemu-user-static lintian
-    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64)
+    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64 libstdc++6:arm64)
 fi
 
 missing=()

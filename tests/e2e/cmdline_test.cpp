@@ -96,9 +96,11 @@ class Child {
   int out_ = -1;
 };
 
-const char* const kEmulatedCommandLine =
-    "the program runs under an emulator: /proc/PID/cmdline is the emulator's own command line, which the program "
-    "cannot overwrite";
+// Under an emulator or a memory checker, /proc/PID/cmdline is theirs.
+bool ProgramRunsUnderAnother() { return BuiltProgramsAreEmulated() || RunsUnderWrapper(); }
+const char* const kCommandLineOfAnother =
+    "the program runs under another program (an emulator or a memory checker): /proc/PID/cmdline is that "
+    "program's own command line, which the program cannot overwrite";
 
 // What /proc showed of one run, caught while the program wrote its output.
 struct Sighting {
@@ -130,7 +132,7 @@ Sighting SeeRunningProgram() {
 }
 
 TEST(RunningProgram, ShowsNoSeedValue) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedCommandLine;
+  if (ProgramRunsUnderAnother()) GTEST_SKIP() << kCommandLineOfAnother;
   const Sighting seen = SeeRunningProgram();
   ASSERT_EQ(seen.out.substr(0, 1), "e");
 
@@ -170,7 +172,7 @@ TEST(RunningProgram, MayNotDumpCore) {
 // line fails: the program is held here by a 128 KiB unknown command word,
 // which the error repeats on standard output.
 TEST(RunningProgram, ShowsNoSeedTypedWithTheWrongDashes) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedCommandLine;
+  if (ProgramRunsUnderAnother()) GTEST_SKIP() << kCommandLineOfAnother;
   const std::string word(128 * 1024 - 1, 'w');
   const std::string seed = "00112233445566778899aabbccddeeff";
   const std::vector<std::string> args = {word,           "-seed=" + seed, "---seed=" + seed, "-seed", seed,
