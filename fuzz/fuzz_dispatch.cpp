@@ -26,7 +26,7 @@
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
 #include "lib/bip39/bip39.hpp"
-#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/startup.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
-#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
 
 namespace orsolan::cli::cmd {
