@@ -79,6 +79,16 @@ std::string Bits(ByteView bytes, std::size_t count) {
 
 }  // namespace
 
+std::string Hex(ByteView bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4U]);
+    out.push_back(kDigits[b & 0xFU]);
+  }
+  return out;
+}
+
 Bytes Sha256(ByteView data) {
   Bytes out(EVP_MAX_MD_SIZE);
   unsigned int size = 0;

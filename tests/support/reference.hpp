@@ -23,6 +23,9 @@ namespace orsolan::tests::reference {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
+// Lower-case hex, for messages.
+[[nodiscard]] std::string Hex(ByteView bytes);
+
 // ---- Hashing (EVP) ---------------------------------------------------------
 
 [[nodiscard]] Bytes Sha256(ByteView data);
