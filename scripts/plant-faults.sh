@@ -6,9 +6,11 @@
 # finding. Before any fault, the same tests and targets must pass on the
 # unchanged copy, so a failure is the fault's doing.
 #
-# Each fault is a sed substitution on one file. Its pattern must match exactly
-# once: a pattern that no longer matches (the code moved or changed) stops the
-# script, so a stale fault is an error, never a silent pass.
+# Each fault is a sed substitution, tried on every C++ file under a folder so
+# that it survives code moving between files there. It must change exactly
+# one line: a pattern that no longer matches (the code changed) or matches
+# more than once stops the script, so a stale fault is an error, never a
+# silent pass.
 #
 #   scripts/plant-faults.sh [fuzz seconds per fault and target, default 60] [scratch directory, default build-faults]
 #
@@ -22,26 +24,50 @@ scratch=${2:-build-faults}
 cxx=${ORSOLAN_FUZZ_CXX:-clang++-19}
 jobs=$(nproc)
 
-# name | file | sed substitution | unit test binaries that must fail | fuzz targets that must find it
+# name | folder | sed substitution | unit test binaries that must fail | fuzz targets that must find it
 faults=(
-  "account index off by one in the account handler|cli/cmd/portfolio/cmd/account/handler/handler_create.cpp|s/CreateAccount(seed->span(), \*index)/CreateAccount(seed->span(), *index + 1)/|e2e_account_test|dispatch"
-  "one character of the key-generation salt changed|lib/eip2333/eip2333.cpp|s/\"BLS-SIG-KEYGEN-SALT-\"/\"BLS-SIG-KEYGEN-SALT_\"/|eip2333_test|path dispatch"
-  "last mnemonic word shifted by one|lib/bip39/bip39.cpp|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
-  "checksum taken over all but the last entropy byte|lib/bip39/bip39.cpp|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
-  "padding takes a second block one byte too early|lib/sha256/sha256.cpp|s/if (buffered_ > kLengthOffset) {/if (buffered_ >= kLengthOffset) {/|sha256_test|sha256"
-  "final subtraction of r left out of the reduction|lib/eip2333/mod_r.cpp|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
+  "account index off by one in the account handler|cli/cmd/portfolio/cmd/account|s/CreateAccount(seed->span(), \*index)/CreateAccount(seed->span(), *index + 1)/|e2e_account_test|dispatch"
+  "one character of the key-generation salt changed|lib/eip2333|s/\"BLS-SIG-KEYGEN-SALT-\"/\"BLS-SIG-KEYGEN-SALT_\"/|eip2333_test|path dispatch"
+  "last mnemonic word shifted by one|lib/bip39|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
+  "checksum taken over all but the last entropy byte|lib/bip39|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
+  "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > kLengthOffset) {/if (buffered_ >= kLengthOffset) {/|sha256_test|sha256"
+  "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
 )
 
 src="$scratch/src"
 build="$scratch/build-test"
 fuzz_build="$scratch/build-fuzz"
 log="$scratch/log"
-rm -rf "$src"
+case "$scratch" in "" | / | . | ..) echo "refusing scratch directory '$scratch'"; exit 2 ;; esac
+# A fresh copy and fresh builds every time: objects left from an interrupted
+# run could still hold a fault.
+rm -rf "$scratch"
 mkdir -p "$src" "$log"
 # The working tree as it is, uncommitted files included, without build output.
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
 
 field() { echo "$1" | cut -d'|' -f"$2"; }
+
+# The one file under a folder of the copy whose C++ sources a substitution
+# changes, if it changes exactly one line there; otherwise an error.
+target_of() {
+  local where=$1 expr=$2 total=0 hit="" f n
+  while IFS= read -r -d '' f; do
+    n=$(sed -e "$expr" "$f" | diff "$f" - | grep -c '^>' || true)
+    if [ "$n" -gt 0 ]; then
+      total=$((total + n))
+      hit=$f
+    fi
+  done < <(find "$src/$where" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0)
+  if [ "$total" -ne 1 ]; then
+    echo "STALE FAULT: the substitution changes $total lines under $where, not one: $expr" >&2
+    return 1
+  fi
+  echo "$hit"
+}
+
+# Every fault must still apply before anything is built.
+for f in "${faults[@]}"; do target_of "$(field "$f" 2)" "$(field "$f" 3)" >/dev/null; done
 
 all_tests=()
 all_fuzz=()
@@ -106,23 +132,16 @@ echo "($(($(date +%s) - started)) s) unchanged copy: ${all_tests[*]} pass; ${all
 status=0
 for f in "${faults[@]}"; do
   name=$(field "$f" 1)
-  file=$(field "$f" 2)
+  where=$(field "$f" 2)
   expr=$(field "$f" 3)
   read -r -a tests <<<"$(field "$f" 4)"
   read -r -a targets <<<"$(field "$f" 5)"
-  echo "== fault: $name ($file)"
-
-  cp "$src/$file" "$log/pristine"
-  sed -e "$expr" "$log/pristine" >"$log/faulty"
-  changed=$(diff "$log/pristine" "$log/faulty" | grep -c '^>' || true)
-  if [ "$changed" -ne 1 ]; then
-    echo "STALE FAULT: the substitution changes $changed lines of $file, not one: $expr"
-    exit 1
-  fi
-  cp "$log/faulty" "$src/$file"
+  file=$(target_of "$where" "$expr")
+  cp "$file" "$log/pristine"
+  sed -i -e "$expr" "$file"
+  echo "== fault: $name (${file#"$src"/})"
   if ! rebuild; then
     echo "the faulty copy does not build"
-    cp "$log/pristine" "$src/$file"
     exit 1
   fi
 
@@ -146,10 +165,8 @@ for f in "${faults[@]}"; do
       status=1
     fi
   done
-  cp "$log/pristine" "$src/$file"
+  cp "$log/pristine" "$file"
 done
 
-# Leave the scratch build matching the unchanged tree.
-rebuild || status=1
 if [ "$status" -eq 0 ]; then echo "($(($(date +%s) - started)) s) every planted fault was caught"; fi
 exit "$status"
