@@ -1,9 +1,9 @@
 // The reduction of a 48-byte big-endian integer modulo the group order,
-// against BIGNUM's BN_mod through the test reference. Each input is read two
-// ways: as the 48-byte value itself (zero-padded on the left when shorter),
-// and as k * r + small and k * r - small, with k from its first eight bytes
-// and small from its last four, since a reduction that is off by one r shows only next to the
-// multiples of r, which arbitrary bytes rarely hit.
+// against BIGNUM's BN_mod through the test reference. Each input is read
+// three ways: as the 48-byte value itself (zero-padded on the left when
+// shorter), and as k * r + small and k * r - small, with k from its first
+// eight bytes and small from its last four: a reduction that is off by one r
+// shows only next to the multiples of r, which arbitrary bytes rarely hit.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::uint64_t k = 0;
   for (std::size_t i = 0; i < 8; ++i) k = k << 8U | value[i];
-  const std::uint32_t small = static_cast<std::uint32_t>(value[44]) << 24U | static_cast<std::uint32_t>(value[45]) << 16U |
-                              static_cast<std::uint32_t>(value[46]) << 8U | value[47];
+  std::uint32_t small = 0;
+  for (std::size_t i = 44; i < 48; ++i) small = small << 8U | value[i];
   Check(NearMultipleOfR(k, small));
   if (k != 0) Check(Minus(NearMultipleOfR(k, 0), small));
   return 0;

@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto wantKey = reference::DeriveAlongPath(seed, indices);
   const reference::Bytes key(got->span().begin(), got->span().end());
   if (!wantKey || key != *wantKey) {
-    broken("the key is the reference's", path, reference::Hex(key) + ", not " + (wantKey ? reference::Hex(*wantKey) : "none"));
+    const std::string wanted = wantKey ? reference::Hex(*wantKey) : "none";
+    broken("the key is the reference's", path, reference::Hex(key) + ", not " + wanted);
   }
 
   // The same indices written plainly lead to the same key.

@@ -27,7 +27,7 @@ jobs=$(nproc)
 # name | folder | sed substitution | unit test binaries that must fail | fuzz targets that must find it
 faults=(
   "account index off by one in the account handler|cli/cmd/portfolio/cmd/account|s/CreateAccount(seed->span(), \*index)/CreateAccount(seed->span(), *index + 1)/|e2e_account_test|dispatch"
-  "one character of the key-generation salt changed|lib/eip2333|s/\"BLS-SIG-KEYGEN-SALT-\"/\"BLS-SIG-KEYGEN-SALT_\"/|eip2333_test|path dispatch"
+  "one character of the key-generation salt changed|lib/eip2333|s/= \"BLS-SIG-KEYGEN-SALT-\";/= \"BLS-SIG-KEYGEN-SALT_\";/|eip2333_test|path dispatch"
   "last mnemonic word shifted by one|lib/bip39|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
   "checksum taken over all but the last entropy byte|lib/bip39|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
   "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > kLengthOffset) {/if (buffered_ >= kLengthOffset) {/|sha256_test|sha256"
