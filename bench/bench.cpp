@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/eip2333/mod_r.hpp"
 #include "lib/sha256/sha256.hpp"
@@ -169,11 +170,7 @@ void DeriveChildSk(benchmark::State& state) {
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint8_t>(i);
   for (auto _ : state) {
     auto child = orsolan::lib::eip2333::DeriveChildSk(parent, 0);
-    if (!child) {
-      state.SkipWithError(child.error().Text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(child->data());
+    benchmark::DoNotOptimize(child.data());
   }
 }
 
@@ -181,11 +178,7 @@ void HkdfModR(benchmark::State& state) {
   const std::span<const std::uint8_t> ikm(timedAccount.seed);
   for (auto _ : state) {
     auto sk = orsolan::lib::eip2333::HkdfModR(ikm);
-    if (!sk) {
-      state.SkipWithError(sk.error().Text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(sk->data());
+    benchmark::DoNotOptimize(sk.data());
   }
 }
 
@@ -205,9 +198,7 @@ void ReduceModR(benchmark::State& state) {
 }
 
 void ReduceModRBigNum(benchmark::State& state) {
-  static constexpr std::array<std::uint8_t, 32> kOrder = {
-      0x73, 0xed, 0xa7, 0x53, 0x29, 0x9d, 0x7d, 0x48, 0x33, 0x39, 0xd8, 0x08, 0x09, 0xa1, 0xd8, 0x05,
-      0x53, 0xbd, 0xa4, 0x02, 0xff, 0xfe, 0x5b, 0xfe, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
+  const auto& kOrder = orsolan::lib::bls::kGroupOrder;
   const auto ours = orsolan::lib::eip2333::ReduceModR(kReduceInput);
   std::array<std::uint8_t, 32> out{};
   for (auto _ : state) {
