@@ -25,6 +25,7 @@
 #include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/eip2333/mod_r.hpp"
+#include "lib/sha256/compress.hpp"
 #include "lib/sha256/sha256.hpp"
 #include "orsolan.hpp"
 
@@ -36,9 +37,8 @@ namespace {
 // one hash over 16,320 bytes, one HKDF_mod_r); HKDF_mod_r alone needs 8 once
 // its salt's key states exist.
 const std::map<std::string, double, std::less<>> kCompressions = {
-    {"CreateAccount", 9030},
-    {"DeriveChildSk", 1804},
-    {"HkdfModR", 8},
+    {"CreateAccount", 9030}, {"CreateAccountFallback", 9030}, {"DeriveChildSk", 1804},
+    {"DeriveChildSkFallback", 1804}, {"HkdfModR", 8},
 };
 
 constexpr std::string_view kFloorName = "Sha256Floor";
@@ -136,7 +136,27 @@ void CheckVectors() {
 
 // ---- Benchmarks ------------------------------------------------------------------
 
+using orsolan::lib::sha256::Kernel;
+
+// Runs a benchmark on one compression kernel, then goes back to the one the
+// CPU's features chose.
+class KernelScope {
+ public:
+  explicit KernelScope(Kernel kernel) noexcept : chosen_(orsolan::lib::sha256::ActiveKernel()) {
+    if (!orsolan::lib::sha256::UseKernelForTesting(kernel)) Refuse("this CPU cannot run the kernel asked for");
+  }
+  KernelScope(const KernelScope&) = delete;
+  KernelScope& operator=(const KernelScope&) = delete;
+  ~KernelScope() { static_cast<void>(orsolan::lib::sha256::UseKernelForTesting(chosen_)); }
+
+ private:
+  Kernel chosen_;
+};
+
+// The floor: one chain of blocks through OpenSSL's block function (the one
+// this program used before it had kernels of its own), whatever the CPU.
 void Sha256Floor(benchmark::State& state) {
+  const KernelScope scope(Kernel::kOpenSsl);
   // 64 KiB: far more blocks than the per-message work, and still in cache,
   // like every buffer a derivation hashes.
   const std::vector<std::uint8_t> buffer(64 * 1024, 0x5a);
@@ -148,6 +168,26 @@ void Sha256Floor(benchmark::State& state) {
   const auto blocks = static_cast<double>(buffer.size() / orsolan::lib::sha256::kBlockSize);
   state.counters[std::string(kFloorCounter)] =
       benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Independent compressions side by side: time per compression for
+// state.range(0) lanes, on the kernel the CPU's features chose.
+void CompressLanes(benchmark::State& state) {
+  const auto lanes = static_cast<std::size_t>(state.range(0));
+  std::array<SHA256_CTX, orsolan::lib::sha256::kMaxLanes> states{};
+  std::array<std::array<std::uint8_t, orsolan::lib::sha256::kBlockSize>, orsolan::lib::sha256::kMaxLanes> blocks{};
+  std::array<orsolan::lib::sha256::Lane, orsolan::lib::sha256::kMaxLanes> work{};
+  for (std::size_t n = 0; n < lanes; ++n) {
+    orsolan::lib::sha256::StartState(states[n]);
+    blocks[n].fill(static_cast<std::uint8_t>(n + 1));
+    work[n] = {&states[n], blocks[n].data()};
+  }
+  for (auto _ : state) {
+    orsolan::lib::sha256::CompressLanes(std::span(work.data(), lanes));
+    benchmark::ClobberMemory();
+  }
+  state.counters[std::string(kFloorCounter)] = benchmark::Counter(
+      static_cast<double>(lanes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void CreateAccount(benchmark::State& state) {
@@ -165,6 +205,11 @@ void CreateAccount(benchmark::State& state) {
   if (got != timedAccount.key) Refuse("CreateAccount gave a wrong key while timed");
 }
 
+void CreateAccountFallback(benchmark::State& state) {
+  const KernelScope scope(Kernel::kOpenSsl);
+  CreateAccount(state);
+}
+
 void DeriveChildSk(benchmark::State& state) {
   orsolan::lib::eip2333::SecretKey parent;
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint8_t>(i);
@@ -172,6 +217,11 @@ void DeriveChildSk(benchmark::State& state) {
     auto child = orsolan::lib::eip2333::DeriveChildSk(parent, 0);
     benchmark::DoNotOptimize(child.data());
   }
+}
+
+void DeriveChildSkFallback(benchmark::State& state) {
+  const KernelScope scope(Kernel::kOpenSsl);
+  DeriveChildSk(state);
 }
 
 void HkdfModR(benchmark::State& state) {
@@ -312,8 +362,11 @@ int main(int argc, char** argv) {
 
   // Registered in this order so the floor is known before any ratio to it.
   benchmark::RegisterBenchmark(kFloorName.data(), Sha256Floor);
+  benchmark::RegisterBenchmark("CompressLanes", CompressLanes)->DenseRange(1, orsolan::lib::sha256::kMaxLanes);
   benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CreateAccountFallback", CreateAccountFallback)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("DeriveChildSk", DeriveChildSk)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("DeriveChildSkFallback", DeriveChildSkFallback)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("HkdfModR", HkdfModR);
   benchmark::RegisterBenchmark("ReduceModR", ReduceModR);
   benchmark::RegisterBenchmark("ReduceModRBigNum", ReduceModRBigNum);

@@ -7,7 +7,6 @@
 #include "lib/eip2333/mod_r.hpp"
 #include "lib/sha256/hkdf.hpp"
 #include "lib/sha256/hmac.hpp"
-#include "lib/sha256/sha256.hpp"
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::eip2333 {
@@ -15,11 +14,9 @@ namespace {
 
 using error::Fail;
 using sha256::HmacSha256;
-using sha256::Sha256;
 
 constexpr std::size_t kHashSize = sha256::kDigestSize;
 constexpr std::size_t kOkmSize = kModRInputSize;
-static_assert(kLamportChunkSize == kHashSize, "a chunk's digest takes the chunk's place");
 
 constexpr std::string_view kKeygenSalt = "BLS-SIG-KEYGEN-SALT-";
 
@@ -35,15 +32,6 @@ Bytes AsBytes(std::string_view s) noexcept {
 const HmacSha256& KeygenSalt() noexcept {
   static const HmacSha256 salt(AsBytes(kKeygenSalt));
   return salt;
-}
-
-// IKM_to_lamport_SK with the salt's HMAC key already set: both lamport keys
-// of a child extract under the same salt.
-void LamportSkInto(HmacSha256& salt, Bytes ikm, std::span<std::uint8_t, kLamportSize> out) noexcept {
-  Digest prk;
-  salt.Update(ikm);
-  salt.Final(prk.span());
-  sha256::HkdfExpand(prk.span(), {}, out);
 }
 
 }  // namespace
@@ -64,34 +52,6 @@ LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std:
   sha256::HkdfExtract(salt, ikm, prk.span());
   sha256::HkdfExpand(prk.span(), {}, lamport.span());
   return lamport;
-}
-
-CompressedLamportPk ParentSkToLamportPk(const SecretKey& parent, std::uint32_t index) noexcept {
-  const std::array<std::uint8_t, 4> saltBytes = {
-      static_cast<std::uint8_t>(index >> 24U), static_cast<std::uint8_t>(index >> 16U),
-      static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
-  HmacSha256 salt(saltBytes);
-
-  SecretKey notIkm;
-  for (std::size_t i = 0; i < kSecretKeySize; ++i) notIkm[i] = static_cast<std::uint8_t>(~parent[i]);
-
-  // The public key is the hash of every chunk of both lamport keys, in order;
-  // it is secret here because it determines the child key. Each chunk's
-  // digest overwrites the chunk (it is read in full before the digest is
-  // written), so one buffer holds a lamport key, then its half of the public
-  // key, which is fed to the outer hash in one piece.
-  LamportSk lamport;
-  Sha256 pkHash;
-  const std::array<const SecretKey*, 2> ikms = {&parent, &notIkm};
-  for (const SecretKey* ikm : ikms) {
-    LamportSkInto(salt, ikm->span(), lamport.span());
-    sha256::HashChunks<kLamportSize>(lamport.span(), lamport.span());
-    pkHash.Update(lamport.span());
-  }
-
-  CompressedLamportPk compressed;
-  pkHash.Final(compressed.span());
-  return compressed;
 }
 
 error::Result<SecretKey> DeriveMasterSk(std::span<const std::uint8_t> seed) {

@@ -1,11 +1,9 @@
-// See lanes.cpp on OpenSSL's low-level interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "lib/sha256/hmac.hpp"
 
 #include <algorithm>
 
 #include "lib/secret/secret.hpp"
+#include "lib/sha256/compress.hpp"
 #include "lib/sha256/lanes.hpp"
 
 namespace orsolan::lib::sha256 {
@@ -29,7 +27,7 @@ HmacSha256::HmacSha256(std::span<const std::uint8_t> key) noexcept {
   // outer) hash under this key.
   const auto padState = [this, &block](std::uint8_t pad, Sha256::ChainingValue& state) {
     for (std::uint8_t& b : block) b ^= pad;
-    hash_.Restart(detail::kInitialState, 0);
+    hash_.Restart(kInitialState, 0);
     hash_.Compress(block.data(), 1);
     std::copy(std::begin(hash_.ctx_.h), std::end(hash_.ctx_.h), state.begin());
     for (std::uint8_t& b : block) b ^= pad;

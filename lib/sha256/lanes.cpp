@@ -1,14 +1,10 @@
-// The only files that call OpenSSL's low-level SHA-256 interface define this:
-// OpenSSL 3 marks it deprecated in favour of EVP, whose per-call dispatch
-// costs more than a compression; it is still part of the library's API.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "lib/sha256/lanes.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "lib/secret/secret.hpp"
+#include "lib/sha256/compress.hpp"
 
 namespace orsolan::lib::sha256::detail {
 
@@ -62,7 +58,7 @@ State Compress(SHA256_CTX& ctx, std::uint8_t* block, State state, Lane b0, Lane 
   Store(block + 16, b1);
   Store(block + 32, b2);
   Store(block + 48, b3);
-  SHA256_Transform(&ctx, block);
+  CompressBlocks(ctx, block, 1);
   return LoadState(ctx.h);
 }
 

@@ -27,10 +27,6 @@
 
 namespace orsolan::lib::sha256::detail {
 
-// H(0), the chaining value every message starts from.
-alignas(16) inline constexpr std::array<SHA_LONG, 8> kInitialState = {
-    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-
 // The byte offset of the 64-bit bit length in a message's last block.
 inline constexpr std::size_t kLengthOffset = kBlockSize - 8;
 

@@ -1,6 +1,3 @@
-// See lanes.cpp on OpenSSL's low-level interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "lib/sha256/sha256.hpp"
 
 #include <algorithm>
@@ -9,6 +6,7 @@
 #include <string_view>
 
 #include "lib/secret/secret.hpp"
+#include "lib/sha256/compress.hpp"
 #include "lib/sha256/lanes.hpp"
 
 namespace orsolan::lib::sha256 {
@@ -18,7 +16,7 @@ constexpr std::string_view kChunkSizes = "chunks and digests differ in size";
 
 }  // namespace
 
-Sha256::Sha256() noexcept { SHA256_Init(&ctx_); }
+Sha256::Sha256() noexcept : ctx_{} { Restart(kInitialState, 0); }
 
 Sha256::~Sha256() {
   secret::Wipe(&ctx_, sizeof ctx_);
@@ -32,13 +30,7 @@ void Sha256::Restart(const ChainingValue& state, std::uint64_t length) noexcept 
 }
 
 void Sha256::Compress(const std::uint8_t* blocks, std::size_t count) noexcept {
-  // One block goes straight to the block function; longer runs go through
-  // Update, which hands them to it in one call. The context never buffers.
-  if (count == 1) {
-    SHA256_Transform(&ctx_, blocks);
-  } else {
-    static_cast<void>(SHA256_Update(&ctx_, blocks, count * kBlockSize));
-  }
+  CompressBlocks(ctx_, blocks, count);
 }
 
 void Sha256::Update(std::span<const std::uint8_t> data) noexcept {
@@ -83,7 +75,7 @@ void Sha256::Pad() noexcept {
 void Sha256::Final(DigestOut out) noexcept {
   Pad();
   detail::Blocks::WriteDigest(*this, out);
-  Restart(detail::kInitialState, 0);
+  Restart(kInitialState, 0);
 }
 
 void Sha256::Hash(std::span<const std::uint8_t> data, DigestOut out) noexcept {

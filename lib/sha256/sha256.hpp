@@ -1,9 +1,10 @@
 // SHA-256 (FIPS 180-4) at the cost of the compression function. Key
 // derivation hashes thousands of short messages, so what a generic one-shot
 // call spends around each compression (fetching an algorithm, allocating a
-// context) would cost more than the hashing itself. The compression is the
-// library's (it uses the CPU's SHA instructions where present); the padding
-// and the buffering are kept here, in objects that allocate nothing.
+// context) would cost more than the hashing itself. The compression is
+// compress.hpp's (the CPU's SHA instructions where present, else OpenSSL's
+// block function); the padding and the buffering are kept here, in objects
+// that allocate nothing.
 //
 // HMAC on key states is in hmac.hpp, HKDF in hkdf.hpp; lanes.hpp holds the
 // fixed-shape block assembly they share.
@@ -63,9 +64,9 @@ class Sha256 {
   // the digest, as host-order words.
   void Pad() noexcept;
 
-  // The library's context holds the chaining value; it is only ever given
-  // whole blocks, so its own buffer stays empty. Both are aligned for the
-  // 16-byte loads and stores of the block function.
+  // The chaining value, in the context the compression kernels take
+  // (compress.hpp); only its words h are used. Both are aligned for the
+  // 16-byte loads and stores of the kernels.
   alignas(16) SHA256_CTX ctx_;
   alignas(16) std::array<std::uint8_t, kBlockSize> buffer_{};
   std::size_t buffered_ = 0;
