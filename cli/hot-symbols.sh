@@ -10,7 +10,8 @@
 # them entered and that the program's symbol table names (the unnamed
 # addresses are the static link's indirect-function stubs) goes into the
 # list, one mangled name a line, sorted so that a remake shows as a small
-# diff. Needs cmake, a C++ compiler, lld, valgrind and nm.
+# diff; so do the SHA-NI kernels, which valgrind cannot run. Needs cmake, a
+# C++ compiler, lld, valgrind and nm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,5 +54,9 @@ done
 # "fn=(12) name" or "cfn=(12) name".
 sed -n -E 's/^c?fn=\([0-9]+\) (.*)$/\1/p' "$work"/run-*.out | LC_ALL=C sort -u >"$work/executed.txt"
 nm --defined-only "$cli" | awk '{print $3}' | LC_ALL=C sort -u >"$work/defined.txt"
+# Valgrind's CPU has no SHA extensions, so under it lib/sha256 runs its
+# fallback; on a CPU with them every command runs the SHA-NI kernels instead.
+grep -E '^_ZN7orsolan3lib6sha2566detail.*(ShaNi|CompressN|Rounds)' "$work/defined.txt" >>"$work/executed.txt" || true
+LC_ALL=C sort -u -o "$work/executed.txt" "$work/executed.txt"
 LC_ALL=C comm -12 "$work/executed.txt" "$work/defined.txt" >cli/hot-symbols.txt
 echo "cli/hot-symbols.sh: $(wc -l <cli/hot-symbols.txt) functions in cli/hot-symbols.txt"
