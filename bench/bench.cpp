@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -288,6 +289,52 @@ void SeedToMnemonic(benchmark::State& state) {
   }
 }
 
+// CreateAccount on each kernel and the floor, in turn within every
+// iteration, so that a machine whose speed drifts moves all three together:
+// the counters are the medians over the iterations of each one's time over
+// that of its 9,030 compressions at the floor rate of the same iteration.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void CreateAccountPaired(benchmark::State& state) {
+  const std::span<const std::uint8_t> seed(timedAccount.seed);
+  const std::vector<std::uint8_t> buffer(64 * 1024, 0x5a);
+  const double blocks = static_cast<double>(buffer.size() / orsolan::lib::sha256::kBlockSize);
+  std::array<std::uint8_t, orsolan::lib::sha256::kDigestSize> digest{};
+  const Kernel chosen = orsolan::lib::sha256::ActiveKernel();
+  const auto timeAccount = [&](Kernel kernel) {
+    if (!orsolan::lib::sha256::UseKernelForTesting(kernel)) Refuse("this CPU cannot run the kernel asked for");
+    const double start = ThreadSeconds();
+    auto key = orsolan::CreateAccount(seed, timedAccount.index);
+    const double seconds = ThreadSeconds() - start;
+    if (!key || ToHex(key->span()) != timedAccount.key) Refuse("CreateAccount gave a wrong key while timed");
+    return seconds;
+  };
+  std::vector<double> chosenRatios;
+  std::vector<double> fallbackRatios;
+  for (auto _ : state) {
+    static_cast<void>(orsolan::lib::sha256::UseKernelForTesting(Kernel::kOpenSsl));
+    double start = ThreadSeconds();
+    for (int i = 0; i < 10; ++i) {
+      orsolan::lib::sha256::Sha256::Hash(buffer, digest);
+      benchmark::DoNotOptimize(digest);
+    }
+    const double floor = (ThreadSeconds() - start) / (10 * blocks) * kCompressions.at("CreateAccount");
+    chosenRatios.push_back(timeAccount(chosen) / floor);
+    fallbackRatios.push_back(timeAccount(Kernel::kOpenSsl) / floor);
+  }
+  static_cast<void>(orsolan::lib::sha256::UseKernelForTesting(chosen));
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["x_floor_kernel"] = median(chosenRatios);
+  state.counters["x_floor_fallback"] = median(fallbackRatios);
+}
+
 void GenerateNewSeed(benchmark::State& state) {
   std::array<std::uint8_t, orsolan::kSeedSize> previous{};
   for (auto _ : state) {
@@ -365,6 +412,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("CompressLanes", CompressLanes)->DenseRange(1, orsolan::lib::sha256::kMaxLanes);
   benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CreateAccountFallback", CreateAccountFallback)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CreateAccountPaired", CreateAccountPaired)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("DeriveChildSk", DeriveChildSk)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("DeriveChildSkFallback", DeriveChildSkFallback)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("HkdfModR", HkdfModR);

@@ -193,14 +193,14 @@ void SetUpChains(Scratch& s, std::uint32_t index, const std::array<const SecretK
   for (std::size_t c = 0; c < kChains; ++c) {
     std::copy(ikms[c]->data(), ikms[c]->data() + kSecretKeySize, s.innerBlock[c].begin());
     PadOneBlock(s.innerBlock[c], kSecretKeySize, sha256::kBlockSize);
-    s.inner[c] = s.saltInner;
+    sha256::CopyState(s.inner[c], s.saltInner);
     step.Add(s.inner[c], s.innerBlock[c].data());
   }
   step.Run();
   for (std::size_t c = 0; c < kChains; ++c) {
     sha256::WriteDigest(s.inner[c], s.outerBlock[c].data());
     PadOneBlock(s.outerBlock[c], kHashSize, sha256::kBlockSize);
-    s.outer[c] = s.saltOuter;
+    sha256::CopyState(s.outer[c], s.saltOuter);
     step.Add(s.outer[c], s.outerBlock[c].data());
   }
   step.Run();
@@ -229,7 +229,7 @@ void RunChains(Scratch& s, Background& background) noexcept {
   Step step;
   for (std::size_t i = 1; i <= kLamportChunks; ++i) {
     for (std::size_t c = 0; c < kChains; ++c) {
-      s.inner[c] = s.keyInner[c];
+      sha256::CopyState(s.inner[c], s.keyInner[c]);
       step.Add(s.inner[c], s.innerBlock[c].data());
     }
     background.Fill(step, kChainStepLanes);
@@ -238,7 +238,7 @@ void RunChains(Scratch& s, Background& background) noexcept {
 
     for (std::size_t c = 0; c < kChains; ++c) {
       sha256::WriteDigest(s.inner[c], s.outerBlock[c].data());
-      s.outer[c] = s.keyOuter[c];
+      sha256::CopyState(s.outer[c], s.keyOuter[c]);
       step.Add(s.outer[c], s.outerBlock[c].data());
     }
     background.Fill(step, kChainStepLanes);

@@ -42,6 +42,19 @@ inline void StartState(SHA256_CTX& state) noexcept {
   for (std::size_t i = 0; i < kInitialState.size(); ++i) state.h[i] = kInitialState[i];
 }
 
+// dst's chaining value becomes src's. Copied in two 16-byte moves where
+// SSE2 exists, which a kernel's 16-byte loads of it are then served from
+// (a copy of the whole context, as a compiler makes it, is not).
+inline void CopyState(SHA256_CTX& dst, const SHA256_CTX& src) noexcept {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst.h), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.h)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst.h + 4),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.h + 4)));
+#else
+  for (std::size_t i = 0; i < 8; ++i) dst.h[i] = src.h[i];
+#endif
+}
+
 // The chaining value as 32 digest bytes (big-endian words) at out. Written
 // in two 16-byte stores where SSE2 exists, so a kernel that loads them as a
 // block's first half is served from the stores in flight.
