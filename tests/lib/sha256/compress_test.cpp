@@ -132,9 +132,13 @@ TEST_F(KernelTest, ChainsOfBlocksMatchOpenSsl) {
 }
 
 TEST_F(KernelTest, ChosenFromTheCpuAndForcedOnlyWhereItRuns) {
+#if defined(ORSOLAN_SHA256_SHANI)
   // The compiler's own reading of cpuid, apart from the kernel's.
   const bool shaNi = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1") &&
                      __builtin_cpu_supports("ssse3");
+#else
+  const bool shaNi = false;
+#endif
   EXPECT_EQ(ActiveKernel(), shaNi ? Kernel::kShaNi : Kernel::kOpenSsl);
   EXPECT_EQ(UseKernelForTesting(Kernel::kShaNi), shaNi);
   EXPECT_EQ(ActiveKernel(), shaNi ? Kernel::kShaNi : Kernel::kOpenSsl);
