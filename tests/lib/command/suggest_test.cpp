@@ -1,6 +1,7 @@
 // The banded edit distance against a plain full-table one, and which names
 // are offered for a mistyped word.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,17 +43,28 @@ TEST(WithinEditDistance, AgreesWithTheFullTable) {
   }
 }
 
+// Processor time of this thread, which a busy machine does not inflate as it
+// does wall time.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// A banded comparison of two 1 MiB texts does a few million steps (well under
+// a second even under the sanitizers); a full table would do 10^12 and take
+// hours. The bound lies between the two by orders of magnitude.
 TEST(WithinEditDistance, HugeTextsTakeLinearTime) {
   const std::string a(1 << 20, 'p');
   std::string b = a;
   b[10] = 'q';
   b.insert(b.size() / 2, "r");
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = ThreadCpuTime();
   EXPECT_TRUE(WithinEditDistance(a, b, 2));
   b[b.size() - 1] = 'z';
   EXPECT_FALSE(WithinEditDistance(a, b, 2));
   EXPECT_FALSE(WithinEditDistance(a, "p", 2));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(60));
 }
 
 struct SuggestCase {
