@@ -1,7 +1,6 @@
 // The banded edit distance against a plain full-table one, and which names
 // are offered for a mistyped word.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "lib/command/suggest.hpp"
+#include "tests/support/cpu_time.hpp"
 
 namespace orsolan::lib::command {
 namespace {
@@ -43,14 +43,6 @@ TEST(WithinEditDistance, AgreesWithTheFullTable) {
   }
 }
 
-// Processor time of this thread, which a busy machine does not inflate as it
-// does wall time.
-std::chrono::nanoseconds ThreadCpuTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
 // A banded comparison of two 1 MiB texts does a few million steps (well under
 // a second even under the sanitizers); a full table would do 10^12 and take
 // hours. The bound lies between the two by orders of magnitude.
@@ -59,12 +51,12 @@ TEST(WithinEditDistance, HugeTextsTakeLinearTime) {
   std::string b = a;
   b[10] = 'q';
   b.insert(b.size() / 2, "r");
-  const auto start = ThreadCpuTime();
+  const auto start = tests::ThreadCpuTime();
   EXPECT_TRUE(WithinEditDistance(a, b, 2));
   b[b.size() - 1] = 'z';
   EXPECT_FALSE(WithinEditDistance(a, b, 2));
   EXPECT_FALSE(WithinEditDistance(a, "p", 2));
-  EXPECT_LT(ThreadCpuTime() - start, std::chrono::seconds(60));
+  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(60));
 }
 
 struct SuggestCase {
