@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e.hpp"
-#include "tests/e2e/vectors.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace orsolan::tests::e2e {
 namespace {
