@@ -96,11 +96,9 @@ class Child {
   int out_ = -1;
 };
 
-// Under an emulator or a memory checker, /proc/PID/cmdline is theirs.
-bool ProgramRunsUnderAnother() { return BuiltProgramsAreEmulated() || RunsUnderWrapper(); }
-const char* const kCommandLineOfAnother =
-    "the program runs under another program (an emulator or a memory checker): /proc/PID/cmdline is that "
-    "program's own command line, which the program cannot overwrite";
+const char* const kEmulatedCommandLine =
+    "the program runs under an emulator: /proc/PID/cmdline is the emulator's own command line, which the program "
+    "cannot overwrite";
 
 // What /proc showed of one run, caught while the program wrote its output.
 struct Sighting {
@@ -132,7 +130,7 @@ Sighting SeeRunningProgram() {
 }
 
 TEST(RunningProgram, ShowsNoSeedValue) {
-  if (ProgramRunsUnderAnother()) GTEST_SKIP() << kCommandLineOfAnother;
+  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedCommandLine;
   const Sighting seen = SeeRunningProgram();
   ASSERT_EQ(seen.out.substr(0, 1), "e");
 
@@ -172,7 +170,7 @@ TEST(RunningProgram, MayNotDumpCore) {
 // line fails: the program is held here by a 128 KiB unknown command word,
 // which the error repeats on standard output.
 TEST(RunningProgram, ShowsNoSeedTypedWithTheWrongDashes) {
-  if (ProgramRunsUnderAnother()) GTEST_SKIP() << kCommandLineOfAnother;
+  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedCommandLine;
   const std::string word(128 * 1024 - 1, 'w');
   const std::string seed = "00112233445566778899aabbccddeeff";
   const std::vector<std::string> args = {word,           "-seed=" + seed, "---seed=" + seed, "-seed", seed,

@@ -3,8 +3,7 @@
 // the first word of the command line it was given. That word is made the
 // start of BuiltProgramCommand for the binary, so the new process is started
 // as every other program of the build is: under the emulator in a cross
-// build (the kernel cannot run the binary itself), under the test wrapper
-// when one is set, and as it is otherwise.
+// build (the kernel cannot run the binary itself), as it is otherwise.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -194,8 +194,7 @@ ProcessResult runCommand(std::vector<std::string> words, const ProcessSetup& set
 }  // namespace
 
 std::vector<std::string> BuiltProgramCommand(const std::string& program) {
-  std::vector<std::string> command = wrapperWords();
-  command.insert(command.end(), emulatorWords().begin(), emulatorWords().end());
+  std::vector<std::string> command = emulatorWords();
   command.push_back(program);
   return command;
 }
@@ -216,7 +215,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
 ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
                              const ProcessSetup& setup) {
-  std::vector<std::string> words = BuiltProgramCommand(program);
+  std::vector<std::string> words = wrapperWords();
+  const std::vector<std::string> command = BuiltProgramCommand(program);
+  words.insert(words.end(), command.begin(), command.end());
   words.insert(words.end(), args.begin(), args.end());
   return runCommand(std::move(words), setup);
 }

@@ -46,22 +46,21 @@ struct ProcessSetup {
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
 };
 
-// The command that starts `program`, a program this build made: in a cross
-// build, the emulator the build was configured with comes first (the kernel
-// cannot run the program itself); when the test itself has
-// ORSOLAN_TEST_WRAPPER set (words separated by spaces, the first an absolute
-// path), its words come before that, as a memory checker runs a program.
-// Every program of the build that a test starts, directly or through a
-// shell or env, is started by this command.
+// The command that starts `program`, a program this build made: the program
+// itself, or in a cross build the emulator the build was configured with and
+// the program (the kernel cannot run it itself). Every program of the build
+// that a test starts, directly or through a shell or env, is started by it.
 [[nodiscard]] std::vector<std::string> BuiltProgramCommand(const std::string& program);
 
 // Whether the build's programs run under an emulator. What other processes
 // see of such a program in /proc (its command line, say) is the emulator's.
 [[nodiscard]] bool BuiltProgramsAreEmulated();
 
-// Runs `program`, one this build made, through BuiltProgramCommand.
-// Arguments are passed as they are (any bytes but NUL); the environment is
-// empty.
+// Runs `program`, one this build made, through BuiltProgramCommand; when
+// the test itself has ORSOLAN_TEST_WRAPPER set (words separated by spaces,
+// the first an absolute path), under that command, as a memory checker runs
+// it. Arguments are passed as they are (any bytes but NUL); the environment
+// is empty.
 [[nodiscard]] ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
                                            const ProcessSetup& setup);
 
