@@ -35,3 +35,10 @@ find_program(ORSOLAN_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQUIRE
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${ORSOLAN_QEMU_AARCH64} -L /usr/${ORSOLAN_TARGET_TRIPLE}
     -E LD_LIBRARY_PATH=/usr/${ORSOLAN_TARGET_TRIPLE}/lib)
+
+# Installed under /usr (a package build), the libraries go to Debian's
+# multiarch folder, where GNUInstallDirs puts them in a native build; it
+# leaves a cross build's in lib.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$" AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${ORSOLAN_TARGET_TRIPLE} CACHE PATH "Object code libraries (lib)")
+endif()
