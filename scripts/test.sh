@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds everything with warnings as errors.
 # Runs the whole test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, checks the Debian package and that the build is
-# reproducible, runs the end-to-end suite under valgrind's memcheck and each
-# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, and
-# ends with the whole test suite of the release build. Fails on the first
-# failure.
+# UndefinedBehaviorSanitizer, builds the two Debian packages, runs lintian on
+# them, installs and removes them, checks that the build is reproducible,
+# runs the end-to-end suite under valgrind's memcheck and each fuzz target
+# for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, and ends with
+# the whole test suite of the release build. Fails on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -30,8 +30,8 @@ ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== release build"
 build_suite build-test -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_BENCH=ON  # the benchmarks are built, not run
 
-echo "== Debian package, installed with dpkg -i and removed"
-scripts/check-package.sh build-test
+echo "== Debian packages: lintian, installed with dpkg -i and removed"
+scripts/check-package.sh build-test-package
 
 echo "== reproducible build"
 scripts/check-reproducible.sh
