@@ -4,7 +4,9 @@
 # names every file installed (so that removing what it lists removes it all)
 # and that the CMake package and the pkg-config file do not name the build
 # or source tree, moves the prefix elsewhere (an installed tree must not
-# depend on where it was installed), then checks it with check_prefix.sh.
+# depend on where it was installed), checks it with check_prefix.sh, and
+# removes it as the README says: the files of the manifest, then the
+# folders it names, after which only the folders any prefix has are left.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR [CMAKE_ARG...]
 set -euo pipefail
@@ -45,3 +47,13 @@ fi
 
 mv "$tmp/staged" "$tmp/moved"
 bash "$source/tests/install/check_prefix.sh" "$tmp/moved" "$libdir" "$source" "$@"
+
+p=$tmp/moved
+sed "s|^$tmp/staged/|$p/|" "$build/install_manifest.txt" | xargs -d '\n' rm
+rmdir "$p"/include/orsolan/lib/error "$p"/include/orsolan/lib/secret "$p"/include/orsolan/lib \
+    "$p"/include/orsolan "$p"/"$libdir"/cmake/orsolan
+rmdir --ignore-fail-on-non-empty "$p"/"$libdir"/cmake "$p"/"$libdir"/pkgconfig "$p"/share/man/man1 \
+    "$p"/share/bash-completion/completions "$p"/share/bash-completion "$p"/share/zsh/vendor-completions \
+    "$p"/share/zsh "$p"/share/fish/vendor_completions.d "$p"/share/fish
+left=$(cd "$p" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd' ')
+[[ $left == "bin include lib share share/man" ]] || fail "removed as the README says, the prefix still holds: $left"
