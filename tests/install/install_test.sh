@@ -56,4 +56,5 @@ rmdir --ignore-fail-on-non-empty "$p"/"$libdir"/cmake "$p"/"$libdir"/pkgconfig "
     "$p"/share/bash-completion/completions "$p"/share/bash-completion "$p"/share/zsh/vendor-completions \
     "$p"/share/zsh "$p"/share/fish/vendor_completions.d "$p"/share/fish
 left=$(cd "$p" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd' ')
-[[ $left == "bin include lib share share/man" ]] || fail "removed as the README says, the prefix still holds: $left"
+expected=$(printf '%s\n' bin include lib "$libdir" share share/man | LC_ALL=C sort -u | paste -sd' ')
+[[ $left == "$expected" ]] || fail "removed as the README says, the prefix still holds: $left"
