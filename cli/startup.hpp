@@ -8,7 +8,10 @@
 namespace orsolan::cli {
 
 // Idempotent: a second call does nothing. Ends the process with status 1 on
-// a failure, after a time-stamped line on standard error.
+// a failure: a BLS library that cannot be set up is reported by a line
+// stamped with the local date and time on standard error; a module whose
+// registration fails (a programming error, such as a flag name used twice)
+// by its error text alone.
 void startUp();
 
 }  // namespace orsolan::cli

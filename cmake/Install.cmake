@@ -75,7 +75,7 @@ function(orsolan_link_closure root out_targets out_imported)
 endfunction()
 
 orsolan_link_closure(orsolan ORSOLAN_EXPORTED_TARGETS orsolan_imported)
-list(REMOVE_ITEM orsolan_imported OpenSSL::Crypto)
+list(REMOVE_ITEM orsolan_imported OpenSSL::Crypto orsolan::utf8proc)
 if(orsolan_imported)
   message(FATAL_ERROR "the vault core links ${orsolan_imported}: cmake/orsolanConfig.cmake.in "
                       "must find it for users of the installed library, as it finds OpenSSL::Crypto")
@@ -139,11 +139,13 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orsolanConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/orsolanConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/orsolanConfig.cmake ${PROJECT_BINARY_DIR}/orsolanConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/Utf8proc.cmake
         DESTINATION ${ORSOLAN_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # The pkg-config file, for builds without CMake. Its paths are relative to
 # where it lies, as the CMake package's are, so that any prefix works. There
-# is no shared library: --libs names every archive and libcrypto.
+# is no shared library: --libs names every archive, utf8proc's (as the CMake
+# package links it) and libcrypto.
 set(ORSOLAN_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH ORSOLAN_PC_PREFIX /prefix/${ORSOLAN_INSTALL_PKGCONFIGDIR} /prefix)
 string(REGEX REPLACE "/$" "" ORSOLAN_PC_PREFIX "${ORSOLAN_PC_PREFIX}")
@@ -214,7 +216,8 @@ string(JOIN "\n" CPACK_DEBIAN_CLI_DESCRIPTION
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME liborsolan-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libssl-dev (>= 3)")
+# Linking the library needs OpenSSL's libcrypto and utf8proc's archive.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libssl-dev (>= 3), libutf8proc-dev")
 string(JOIN "\n" CPACK_DEBIAN_DEV_DESCRIPTION
   "vault core of orsolan-cli: wallet seeds and validator account keys"
   "The vault core of orsolan-cli as a static C++23 library: it makes 32-byte"

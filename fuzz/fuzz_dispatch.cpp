@@ -9,9 +9,16 @@
 //   - on 0, either help (one command's help text, or an unknown help topic on
 //     standard error with the root's usage) or one result: a 64-digit key or
 //     seed, a mnemonic of list words, or a seed text echoed from the words;
-//   - a failed run never shows a hex seed given as --seed=<hex>: the same
-//     run with other digits in the seed fails in the same words.
+//   - a failed run never shows a hex seed given as --seed=<hex>, nor as
+//     -seed=<hex>, ---seed=<hex> or with any other number of dashes: the same
+//     run with other digits in the seed fails in the same words;
+//   - no message holds a byte below 0x20 but the line breaks and tabs of its
+//     own layout, nor any other character that %q escapes (the result line
+//     that echoes a seed text is the user's text, and exempt).
 // Completion requests must succeed and write nothing to standard error.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -28,6 +35,7 @@
 #include "lib/bip39/bip39.hpp"
 #include "tests/cli/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
+#include "tests/support/terminal_safe.hpp"
 
 namespace {
 
@@ -124,7 +132,20 @@ bool isEchoOfAWord(std::string_view r, const std::vector<std::string>& words) {
   return false;
 }
 
+// The offset of the value in a seed flag word of one or more dashes,
+// "-seed=<value>" or "---seed=<value>" included; npos for any other word.
+std::size_t seedValueAt(std::string_view w) {
+  const std::size_t dashes = w.find_first_not_of('-');
+  if (dashes == 0 || dashes == std::string_view::npos || !w.substr(dashes).starts_with("seed=")) {
+    return std::string_view::npos;
+  }
+  return dashes + 5;
+}
+
 void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
+  if (!orsolan::tests::IsTerminalSafe(o.out) || !orsolan::tests::IsTerminalSafe(o.err)) {
+    broken("a message is safe on a terminal", words, o);
+  }
   if (o.out.size() < 2 || o.out.back() != '\n') broken("an error ends in a line break", words, o);
   const std::string_view text = std::string_view(o.out).substr(0, o.out.size() - 1);
   const std::string head = "Error: " + std::string(text) + "\n";
@@ -142,10 +163,11 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     if (w == "--") break;
-    if (!w.starts_with("--seed=") || w.size() == 7 || !isHex(std::string_view(w).substr(7))) continue;
+    const std::size_t at = seedValueAt(w);
+    if (at == std::string::npos || w.size() == at || !isHex(std::string_view(w).substr(at))) continue;
     if (i > 0 && words[i - 1].starts_with('-') && words[i - 1].find('=') == std::string::npos) continue;
     std::vector<std::string> other = words;
-    for (std::size_t c = 7; c < other[i].size(); ++c) {
+    for (std::size_t c = at; c < other[i].size(); ++c) {
       other[i][c] = "123456789abcdef0"[std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(
           static_cast<unsigned char>(other[i][c]))))];
     }
@@ -157,6 +179,7 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
 }
 
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
+  if (!orsolan::tests::IsTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
   if (!o.err.empty()) {
     if (!o.out.empty() || !o.err.starts_with("Unknown help topic [") ||
         !o.err.ends_with("]\n" + texts().rootUsageWithoutFlags)) {
@@ -164,7 +187,10 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     }
     return;
   }
-  if (texts().helps.contains(o.out)) return;
+  if (texts().helps.contains(o.out)) {
+    if (!orsolan::tests::IsTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
+    return;
+  }
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
   const std::string_view r = std::string_view(o.out).substr(0, o.out.size() - 1);
   if (r.size() == 64 && isLowerHex(r)) return;
@@ -176,6 +202,11 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // `--seed -` reads standard input: give every run the same empty one, so
+  // no run waits on a terminal or a pipe, or depends on the one before.
+  const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (empty < 0 || dup2(empty, STDIN_FILENO) < 0) std::abort();
+  close(empty);
   orsolan::cli::startUp();
   (void)texts();
   return 0;

@@ -33,6 +33,31 @@ Integer values take an optional sign, the prefixes 0x, 0o and 0b (in either
 case), a leading 0 for octal, and underscores between digits or after a
 prefix.
 .PP
+The seed value
+.B \-
+.RB ( "\-\-seed \-" )
+reads the seed from standard input instead, for
+.B portfolio account create
+and for
+.BR "portfolio seed generate \-\-mnemonic" :
+one line, up to its line break (a carriage return just before it is dropped)
+or the end of input, of at most 131072 bytes, taken as if it had been given on
+the command line.
+Whatever follows the first line break is ignored.
+When standard input is a terminal, the program writes the prompt
+.RB \(lq "Seed: " \(rq
+to standard error and does not echo what is typed; the terminal is restored
+afterwards, also when the program is interrupted.
+No input at all, a line of more than 131072 bytes, or standard input that
+cannot be read is an error; an empty line is an empty seed, which has no
+account and no mnemonic, and never a request for a new seed.
+Without
+.BR \-\-mnemonic ,
+.B portfolio seed generate \-\-seed \-
+prints
+.B \-
+as it prints any other seed text.
+.PP
 A result is one line on standard output.
 On an error,
 .B orsolan\-cli
@@ -50,9 +75,17 @@ and
 .B orsolan\-cli help
 .I command ...
 shows the same help.
-The tool reads no files and no environment variables, keeps no state between
-runs and uses no network: the mnemonic is the seed in words, and any account
-key can be derived again from the seed and the index.
+The tool reads no files (standard input only for
+.BR "\-\-seed \-" ),
+keeps no state between runs and uses no network: the mnemonic is the seed in
+words, and any account key can be derived again from the seed and the index.
+It has no environment variables of its own.
+The libraries it is built on read some of theirs as the process starts: the C
+library its tuning variable GLIBC_TUNABLES and variables of its loader such as
+LD_LIBRARY_PATH (a dynamically linked build also honours LD_PRELOAD, which
+loads other code into the process), and OpenSSL its CPU feature mask
+OPENSSL_ia32cap, which selects the machine instructions it uses but not its
+results.
 )roff";
 
 constexpr const char* kAfterCommands = R"roff(.SH EXIT STATUS
@@ -63,7 +96,13 @@ The command succeeded, or help was shown.
 .B 1
 Any error: an unknown command or flag, a missing required flag, a value that
 cannot be used (a seed that is not hexadecimal or is too short, an index that
-is not an integer or is out of range), or a failure to set up the BLS library
+is not an integer or is out of range), a seed that cannot be read from
+standard input, a standard output that could not be
+written (a full disk, a closed stream or pipe), reported on standard error as
+.RI \(lqError:\~write\~error:\~ reason \(rq
+after anything else the command wrote there, a lack of memory
+.RB ( "Error: out of memory" ),
+or a failure to set up the BLS library
 at start-up, which is reported on standard error as a line stamped with the
 local date and time.
 .SH COMPATIBILITY
@@ -98,10 +137,8 @@ from different bytes.
 To recover an account, keep the seed (or its mnemonic, which is the same 32
 bytes in words) and the index, and use this tool.
 .SH SECURITY
-A seed given with
-.B \-\-seed
-is the secret from which every account key follows, and the command line is
-not a private place:
+A seed is the secret from which every account key follows, and the command
+line is not a private place:
 .IP \(bu 2
 While a process runs, its arguments can be read by every local user, with
 .BR ps (1)
@@ -111,9 +148,37 @@ or from
 An interactive shell keeps the command lines typed into it in its history,
 and usually writes that history to a file in the home directory.
 .PP
+So give the seed on standard input with
+.BR "\-\-seed \-" :
+from a file that only you can read, as in
+.BR "\-\-seed \- <seed.hex" ,
+or typed at the prompt, where it is not echoed.
+Then it is in no process's arguments and in no history.
+A seed given as
+.B \-\-seed
+.BR \(dq$(cat\~seed.hex)\(dq
+keeps it out of the history only: the shell puts the seed itself into the
+arguments.
+.PP
+An empty value is no seed:
+.B \-\-seed \(dq\(dq
+or
+.B \-\-seed \(dq$SEED\(dq
+with SEED unset or empty makes
+.B portfolio seed generate
+print a new random seed, or with
+.B \-\-mnemonic
+the words of a new random seed, not of yours, while
+.B portfolio account create
+fails with a seed that is too short.
+With
+.BR "\-\-seed \-" ,
+empty input is an error and an empty line an empty seed: neither ever makes a
+new one.
+.PP
 What
 .B orsolan\-cli
-does about it:
+does about a seed on the command line and in its memory:
 .IP \(bu 2
 As soon as it has taken its own copy of the arguments, before it parses them,
 it overwrites the value of each
@@ -137,29 +202,36 @@ longer needed, and never puts a secret into an error message.
 The shell completion scripts it comes with offer nothing for a flag's value,
 and never pass a seed typed on the line to the program.
 .PP
-What it cannot do is keep a seed out of the shell's history, nor hide it
-in the moment before it is overwritten.
-On a machine that others use, read the seed from a file that only you can
-read, as in
-.B \-\-seed
-.BR \(dq$(cat\~seed.hex)\(dq ,
-so that only the file name goes into the history; or leave the line out of the
-history (in bash with HISTCONTROL=ignorespace, in zsh with setopt
-HIST_IGNORE_SPACE, and in fish always, by starting the line with a space).
+What it cannot do is keep a seed given on the command line out of the
+shell's history, nor hide it in the moment before it is overwritten; with
+.B \-\-seed \-
+there is nothing of it to hide.
+If a seed must go on the command line, leave the line out of the history (in
+bash with HISTCONTROL=ignorespace, in zsh with setopt HIST_IGNORE_SPACE, and
+in fish always, by starting the line with a space).
 Results are secrets too: a mnemonic or a key written to a terminal stays in
 its scroll-back, and one redirected to a file is as safe as that file.
 .SH EXAMPLES
-A new seed, and its mnemonic:
+A new seed in a file that only you can read (umask 077 before the file is
+made), and its mnemonic:
 .PP
 .EX
-orsolan\-cli portfolio seed generate >seed.hex
-orsolan\-cli portfolio seed generate \-\-mnemonic \-\-seed "$(cat seed.hex)"
+(umask 077 && orsolan\-cli portfolio seed generate >seed.hex)
+orsolan\-cli portfolio seed generate \-\-mnemonic \-\-seed \- <seed.hex
 .EE
 .PP
-The secret key of account 0:
+The secret key of account 0, into a file of its own:
 .PP
 .EX
-orsolan\-cli portfolio account create \-\-seed "$(cat seed.hex)" \-\-index 0
+(umask 077 &&
+  orsolan\-cli portfolio account create \-\-seed \- \-\-index 0 <seed.hex >key0.hex)
+.EE
+.PP
+The secret key of account 1 from a seed typed at the prompt, which is not
+echoed:
+.PP
+.EX
+orsolan\-cli portfolio account create \-\-seed \- \-\-index 1
 .EE
 )roff";
 

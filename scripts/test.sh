@@ -4,8 +4,10 @@
 # UndefinedBehaviorSanitizer, builds the two Debian packages, runs lintian on
 # them, installs and removes them, checks that the build is reproducible,
 # runs the end-to-end suite under valgrind's memcheck and each fuzz target
-# for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, and ends with
-# the whole test suite of the release build. Fails on the first failure.
+# for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, runs the
+# secret-hygiene tests (in-process and end-to-end) and the link check on a
+# dynamically linked release build too, and ends with the whole test suite
+# of the release build. Fails on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -29,6 +31,13 @@ ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== release build"
 build_suite build-test -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_BENCH=ON  # the benchmarks are built, not run
+
+echo "== secret hygiene of the dynamically linked release build"
+cmake -S . -B build-dynamic -DCMAKE_BUILD_TYPE=Release -DORSOLAN_STATIC=OFF -DORSOLAN_WERROR=ON >/dev/null
+cmake --build build-dynamic -j "$jobs" \
+  --target orsolan-cli core_hygiene_test cli_hygiene_test e2e_cmdline_test >/dev/null
+ctest --test-dir build-dynamic --output-on-failure -j "$jobs" --no-tests=error \
+  -R '^(Hygiene\.|RunningProgram\.|link_hardening$)'
 
 echo "== Debian packages: lintian, installed with dpkg -i and removed"
 scripts/check-package.sh build-test-package

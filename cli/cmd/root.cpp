@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "cli/util/printer/standard.hpp"
+#include "lib/output/output.hpp"
 #include "lib/secret/secret.hpp"
 
 namespace orsolan::cli::cmd {
@@ -23,36 +26,100 @@ void initResultPrinter() {
   if (!ResultPrinter) ResultPrinter = util::printer::NewStandardOutputPrinter();
 }
 
-int ExecuteWith(std::span<const std::string> args, lib::command::Streams streams) {
+namespace {
+
+using lib::command::Streams;
+
+void writeText(std::FILE* to, std::string_view text) noexcept {
+  static_cast<void>(std::fwrite(text.data(), 1, text.size(), to));
+}
+
+int runOnce(std::span<const std::string> args, const Streams& streams) {
   const auto outcome = lib::command::Execute(RootCmd, args, streams);
   if (outcome) return EXIT_SUCCESS;
-  const std::string& text = outcome.error().Text();
-  static_cast<void>(std::fwrite(text.data(), 1, text.size(), streams.out));
-  static_cast<void>(std::fputc('\n', streams.out));
+  writeText(streams.out, outcome.error().Text());
+  writeText(streams.out, "\n");
   return EXIT_FAILURE;
 }
 
+// Ends an invocation that ran out of memory like any other failure, with
+// texts that need no memory of their own.
+int outOfMemory(const Streams& streams) noexcept {
+  writeText(streams.err, "Error: out of memory\n");
+  writeText(streams.out, "out of memory\n");
+  return EXIT_FAILURE;
+}
+
+// An invocation has succeeded only if all it wrote reached standard output:
+// a seed that never arrived must not look like one that did.
+int settle(int status, const Streams& streams) noexcept {
+  const int failure = lib::output::FlushAndCheck(streams.out);
+  if (failure == 0) return status;
+  writeText(streams.err, "Error: write error: ");
+  writeText(streams.err, std::strerror(failure));
+  writeText(streams.err, "\n");
+  static_cast<void>(std::fflush(streams.err));
+  return EXIT_FAILURE;
+}
+
+// Copies argv[1..argc) into `words`, which must be empty. If memory runs out
+// on the way, the copies made so far are wiped before it reports so.
+void copyWords(int argc, char** argv, std::vector<std::string>& words) {
+  if (argc <= 1) return;
+  try {
+    // Reserved first, so that no reallocation leaves moved-from copies behind.
+    words.reserve(static_cast<std::size_t>(argc - 1));
+    for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  } catch (const std::bad_alloc&) {
+    for (std::string& word : words) lib::secret::WipeString(word);
+    throw;
+  }
+}
+
+}  // namespace
+
+int ExecuteWith(std::span<const std::string> args, Streams streams) {
+  int status = EXIT_FAILURE;
+  try {
+    status = runOnce(args, streams);
+  } catch (const std::bad_alloc&) {
+    status = outOfMemory(streams);
+  }
+  return settle(status, streams);
+}
+
 void ScrubSeedValues(int argc, char** argv) noexcept {
-  constexpr std::string_view kFlag = "--seed";
+  constexpr std::string_view kName = "seed";
   const auto scrub = [](char* text) {
     for (; *text != '\0'; ++text) *text = 'x';
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--") return;
-    if (word == kFlag) {
+    // Any number of dashes: "-seed" and "---seed" are slips for "--seed"
+    // that fail, but their values still stand on the command line.
+    const std::size_t dashes = word.find_first_not_of('-');
+    if (dashes == 0 || dashes == std::string_view::npos) continue;
+    const std::string_view rest = word.substr(dashes);
+    if (rest == kName) {
       if (i + 1 < argc) scrub(argv[++i]);
-    } else if (word.starts_with(kFlag) && word[kFlag.size()] == '=') {
-      scrub(argv[i] + kFlag.size() + 1);
+    } else if (rest.starts_with(kName) && rest[kName.size()] == '=') {
+      scrub(argv[i] + dashes + kName.size() + 1);
     }
   }
 }
 
 void Execute(int argc, char** argv) {
+  const Streams streams{.out = lib::output::StandardOutput(), .err = stderr};
   std::vector<std::string> args;
-  if (argc > 1) args.assign(argv + 1, argv + argc);
+  bool copied = true;
+  try {
+    copyWords(argc, argv, args);
+  } catch (const std::bad_alloc&) {
+    copied = false;
+  }
   ScrubSeedValues(argc, argv);
-  const int status = ExecuteWith(args, {.out = stdout, .err = stderr});
+  const int status = copied ? ExecuteWith(args, streams) : settle(outOfMemory(streams), streams);
   for (std::string& arg : args) lib::secret::WipeString(arg);
   if (status != EXIT_SUCCESS) std::exit(EXIT_FAILURE);
 }

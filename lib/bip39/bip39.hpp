@@ -3,6 +3,8 @@
 // derived from them stay in wiping buffers; errors never carry any of them.
 #pragma once
 
+#include <sys/types.h>  // ssize_t
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,6 +29,13 @@ inline constexpr std::size_t kWordCount = 2048;
 // fails. Set it only while no other thread draws entropy.
 using RandomSource = bool (*)(std::span<std::uint8_t> out);
 void SetRandomSource(RandomSource source) noexcept;
+
+// For tests only: while set, the operating system's source is read with
+// `read` (getrandom(2)'s contract without flags: bytes read, or -1 and errno)
+// instead of getrandom, so tests can make it come back short, empty or
+// interrupted. nullptr restores it. The same threading rule applies.
+using RandomRead = ssize_t (*)(void* buffer, std::size_t size);
+void SetKernelRandomRead(RandomRead read) noexcept;
 
 // `bits` of new entropy (128 to 256, a multiple of 32), else the error
 // "Entropy length must be [128, 256] and a multiple of 32".

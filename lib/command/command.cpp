@@ -48,8 +48,10 @@ class TemporaryChildren {
   // A child of the same name the program defined itself takes precedence.
   void Attach(Command& child) {
     if (childNamed(root_, child.Name()) != nullptr) return;
-    root_.AddCommand(child);
+    // Recorded before it is linked: if memory runs out in between, the
+    // root must not keep a child that is about to be destroyed.
     attached_.push_back(&child);
+    root_.AddCommand(child);
   }
 
  private:

@@ -132,6 +132,14 @@ Status setValue(Flag& f, std::string_view value) {
   return {};
 }
 
+// A malformed flag word as a message shows it: up to its first "=" (kept),
+// since what follows may be a value, and a value may be a secret; quoted when
+// it holds a character a terminal would not show as it is.
+std::string echoed(std::string_view word) {
+  const std::size_t eq = word.find('=');
+  return text::QuoteUnlessShown(eq == std::string_view::npos ? word : word.substr(0, eq + 1));
+}
+
 // Whether a flag word, with no "=" in it, takes the next word as its value
 // when its flag is looked up in set; unknown flags are assumed to.
 bool takesNextWord(std::string_view word, FlagSet& set) {
@@ -156,7 +164,7 @@ Status parseLetters(FlagSet& set, std::string_view letters, std::span<const std:
     const std::string_view rest = letters.substr(r.width);
     Flag* f = LookupShorthand(set, letter);
     if (f == nullptr) {
-      return error::Fail("unknown shorthand flag: " + text::QuoteLetter(letters) + " in -" + std::string(letters));
+      return error::Fail("unknown shorthand flag: " + text::QuoteLetter(letters) + " in -" + echoed(letters));
     }
     std::string_view value;
     if (rest.size() >= 2 && rest.front() == '=') {
@@ -172,7 +180,7 @@ Status parseLetters(FlagSet& set, std::string_view letters, std::span<const std:
       value = words[next++];
       letters = {};
     } else {
-      return error::Fail("flag needs an argument: " + text::QuoteLetter(letter) + " in -" + std::string(letter));
+      return error::Fail("flag needs an argument: " + text::QuoteLetter(letter) + " in -" + echoed(letter));
     }
     if (auto set_ = setValue(*f, value); !set_) return set_;
   }
@@ -181,11 +189,11 @@ Status parseLetters(FlagSet& set, std::string_view letters, std::span<const std:
 
 Status parseLong(FlagSet& set, const std::string& word, std::span<const std::string> words, std::size_t& next) {
   const std::string_view body = std::string_view(word).substr(2);
-  if (body.front() == '-' || body.front() == '=') return error::Fail("bad flag syntax: " + word);
+  if (body.front() == '-' || body.front() == '=') return error::Fail("bad flag syntax: " + echoed(word));
   const std::size_t eq = body.find('=');
   const std::string_view name = body.substr(0, eq);
   Flag* f = set.Lookup(name);
-  if (f == nullptr) return error::Fail("unknown flag: --" + std::string(name));
+  if (f == nullptr) return error::Fail("unknown flag: --" + echoed(name));
   std::string_view value;
   if (eq != std::string_view::npos) {
     value = body.substr(eq + 1);
@@ -194,7 +202,7 @@ Status parseLong(FlagSet& set, const std::string& word, std::span<const std::str
   } else if (next < words.size()) {
     value = words[next++];
   } else {
-    return error::Fail("flag needs an argument: " + word);
+    return error::Fail("flag needs an argument: " + echoed(word));
   }
   return setValue(*f, value);
 }

@@ -1,29 +1,39 @@
 #include "lib/hex/hex.hpp"
 
 #include <array>
+#include <cstdint>
 
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::hex {
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-constexpr std::uint8_t kNotHex = 0xFF;
+// Seeds and keys pass through here, so neither direction indexes a table
+// with a secret or branches on one: each digit is computed with masks, and a
+// text's validity is gathered over all of it before anything depends on it.
 
-// Digit value of every byte, kNotHex for the rest: one lookup per character
-// keeps decoding linear and branch-light on long texts.
-constexpr std::array<std::uint8_t, 256> kValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(kNotHex);
-  for (unsigned c = 0; c < 10; ++c) values['0' + c] = static_cast<std::uint8_t>(c);
-  for (unsigned c = 0; c < 6; ++c) {
-    values['a' + c] = static_cast<std::uint8_t>(10 + c);
-    values['A' + c] = static_cast<std::uint8_t>(10 + c);
-  }
-  return values;
-}();
+// All ones when a < b, else zero; for a and b below 2^31.
+constexpr std::uint32_t lessMask(std::uint32_t a, std::uint32_t b) noexcept { return 0U - ((a - b) >> 31U); }
 
-std::uint8_t valueOf(char c) noexcept { return kValues[static_cast<unsigned char>(c)]; }
+struct Digit {
+  std::uint32_t value;  // 0 to 15 for a hex digit, 0 for anything else
+  std::uint32_t bad;    // 1 when c is not a hex digit, else 0
+};
+
+constexpr Digit digitOf(char c) noexcept {
+  const std::uint32_t b = static_cast<unsigned char>(c);
+  const std::uint32_t decimal = b - 0x30U;  // '0'..'9' to 0..9
+  const std::uint32_t letter = (b | 0x20U) - 0x61U;  // 'a'..'f' and 'A'..'F' to 0..5
+  // The subtractions wrap below their range to values of 2^31 and more.
+  const std::uint32_t isDecimal = lessMask(decimal, 10U) & ~(0U - (decimal >> 31U));
+  const std::uint32_t isLetter = lessMask(letter, 6U) & ~(0U - (letter >> 31U));
+  return {(decimal & isDecimal) | ((letter + 10U) & isLetter), ~(isDecimal | isLetter) & 1U};
+}
+
+// The lower-case digit of a nibble: '0' + n, and 39 more from 'a' on.
+constexpr char digitChar(std::uint32_t nibble) noexcept {
+  return static_cast<char>(0x30U + nibble + (lessMask(9U, nibble) & 39U));
+}
 
 // "invalid hex character U+XXXX 'c'" for the character that starts rest. Only
 // that one character is shown; an invalid byte is shown as U+FFFD itself, never
@@ -51,35 +61,40 @@ error::Error invalidCharacter(std::string_view rest) {
   return error::Error(std::move(message));
 }
 
+// The first character of text that is not a hex digit; text holds one. Only
+// a text that failed is searched, so the branch here reveals nothing of a
+// seed that decodes.
+std::size_t firstNonDigit(std::string_view text) noexcept {
+  std::size_t i = 0;
+  while (i < text.size() && digitOf(text[i]).bad == 0) ++i;
+  return i;
+}
+
 // Checks text and, when out is not empty, writes its bytes there (out then
-// holds at least text.size() / 2 bytes). On error the bytes written so far are
-// wiped.
+// holds at least text.size() / 2 bytes). On error the bytes written are wiped.
 error::Status decode(std::string_view text, std::span<std::uint8_t> out) {
   const std::size_t pairs = text.size() / 2;
   const bool write = !out.empty();
+  std::uint32_t bad = 0;
   for (std::size_t i = 0; i < pairs; ++i) {
-    const std::uint8_t hi = valueOf(text[2 * i]);
-    const std::uint8_t lo = valueOf(text[2 * i + 1]);
-    if (((hi | lo) & 0xF0U) != 0) {
-      if (write) secret::Wipe(out.data(), i);
-      return error::Fail(invalidCharacter(text.substr(hi == kNotHex ? 2 * i : 2 * i + 1)));
-    }
-    if (write) out[i] = static_cast<std::uint8_t>((hi << 4U) | lo);
+    const Digit hi = digitOf(text[2 * i]);
+    const Digit lo = digitOf(text[2 * i + 1]);
+    bad |= hi.bad | lo.bad;
+    if (write) out[i] = static_cast<std::uint8_t>((hi.value << 4U) | lo.value);
   }
-  if (text.size() % 2 != 0) {
-    if (write) secret::Wipe(out.data(), pairs);
-    if (valueOf(text.back()) == kNotHex) return error::Fail(invalidCharacter(text.substr(text.size() - 1)));
-    return error::Fail("odd length hex string");
-  }
-  return {};
+  if (text.size() % 2 != 0) bad |= digitOf(text.back()).bad;
+  if (bad == 0 && text.size() % 2 == 0) return {};
+  if (write) secret::Wipe(out.data(), pairs);
+  if (bad != 0) return error::Fail(invalidCharacter(text.substr(firstNonDigit(text))));
+  return error::Fail("odd length hex string");
 }
 
 template <class Out>
 void encodeInto(Out& out, std::span<const std::uint8_t> bytes) {
   out.reserve(bytes.size() * 2);
   for (const std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4U]);
-    out.push_back(kDigits[b & 0xFU]);
+    out.push_back(digitChar(b >> 4U));
+    out.push_back(digitChar(b & 0xFU));
   }
 }
 

@@ -27,6 +27,11 @@ void WipeString(std::string& s) noexcept {
   s.clear();
 }
 
+bool Equal(const void* a, const void* b, std::size_t n) noexcept {
+  // CRYPTO_memcmp reads nothing when n is 0, but its pointers must be valid.
+  return n == 0 || CRYPTO_memcmp(a, b, n) == 0;
+}
+
 void SetWipeObserver(WipeObserver watch) noexcept { observer.store(watch, std::memory_order_relaxed); }
 
 }  // namespace orsolan::lib::secret

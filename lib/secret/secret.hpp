@@ -38,6 +38,11 @@ class WipeOnExit {
   std::string& s_;
 };
 
+// Whether two buffers of n bytes are equal, in a time that depends on n only
+// (CRYPTO_memcmp): a comparison of secrets must not tell how many of their
+// first bytes agree.
+[[nodiscard]] bool Equal(const void* a, const void* b, std::size_t n) noexcept;
+
 // Lets a test see every wipe: with an observer set, Wipe calls it with the
 // region just before overwriting it (stage Before) and just after (After).
 // Unset (the default), a wipe costs one extra load. Not for production use;
@@ -98,7 +103,7 @@ class Array {
   std::uint8_t& operator[](std::size_t i) noexcept { return bytes_[i]; }
   const std::uint8_t& operator[](std::size_t i) const noexcept { return bytes_[i]; }
 
-  friend bool operator==(const Array& a, const Array& b) noexcept { return a.bytes_ == b.bytes_; }
+  friend bool operator==(const Array& a, const Array& b) noexcept { return Equal(a.data(), b.data(), N); }
 
  private:
   void Clear() noexcept { Wipe(bytes_.data(), N); }
@@ -132,7 +137,10 @@ class Bytes {
   std::uint8_t& operator[](std::size_t i) noexcept { return bytes_[i]; }
   const std::uint8_t& operator[](std::size_t i) const noexcept { return bytes_[i]; }
 
-  friend bool operator==(const Bytes& a, const Bytes& b) noexcept { return a.bytes_ == b.bytes_; }
+  // Sizes are not secret; the contents are compared in constant time.
+  friend bool operator==(const Bytes& a, const Bytes& b) noexcept {
+    return a.size() == b.size() && Equal(a.data(), b.data(), a.size());
+  }
 
  private:
   std::vector<std::uint8_t, WipingAllocator<std::uint8_t>> bytes_;
@@ -159,7 +167,9 @@ class String {
   [[nodiscard]] std::size_t size() const noexcept { return chars_.size(); }
   [[nodiscard]] bool empty() const noexcept { return chars_.empty(); }
 
-  friend bool operator==(const String& a, const String& b) noexcept { return a.chars_ == b.chars_; }
+  friend bool operator==(const String& a, const String& b) noexcept {
+    return a.size() == b.size() && Equal(a.chars_.data(), b.chars_.data(), a.size());
+  }
 
  private:
   std::vector<char, WipingAllocator<char>> chars_;

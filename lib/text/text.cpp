@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <utf8proc.h>
+
 namespace orsolan::lib::text {
 namespace {
 
@@ -9,14 +11,22 @@ constexpr Rune kInvalid{kReplacementChar, 1, false};
 
 bool IsContinuation(unsigned char b) noexcept { return (b & 0xC0U) == 0x80U; }
 
-bool IsC1Control(char32_t c) noexcept { return c >= 0x80 && c <= 0x9F; }
+// Letters, marks, numbers, punctuation, symbols and the ASCII space. ASCII is
+// answered here, so utf8proc's tables (hundreds of KiB) are only read for a
+// message that holds other characters.
+bool IsPrintable(char32_t c) noexcept {
+  if (c < 0x80) return c >= 0x20 && c < 0x7F;
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
+}
 
-void AppendHexByte(std::string& out, const char* prefix, unsigned value) {
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out.append(prefix);
-  out.push_back(kDigits[(value >> 4U) & 0xFU]);
-  out.push_back(kDigits[value & 0xFU]);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xFU]);
 }
+
+void AppendHexByte(std::string& out, const char* prefix, unsigned value) { AppendHex(out, prefix, value, 2); }
 
 // Appends one decoded character of s in quoted form; quote is the delimiter
 // that must be escaped.
@@ -43,10 +53,12 @@ void AppendQuotedRune(std::string& out, std::string_view s, const Rune& r, char 
   }
   if (c < 0x20 || c == 0x7F) {
     AppendHexByte(out, "\\x", static_cast<unsigned>(c));
-  } else if (IsC1Control(c)) {
-    AppendHexByte(out, "\\u00", static_cast<unsigned>(c));
-  } else {
+  } else if (IsPrintable(c)) {
     out.append(s.substr(0, r.width));
+  } else if (c <= 0xFFFF) {
+    AppendHex(out, "\\u", static_cast<unsigned>(c), 4);
+  } else {
+    AppendHex(out, "\\U", static_cast<unsigned>(c), 8);
   }
 }
 
@@ -138,15 +150,19 @@ std::string QuoteLetter(std::string_view s) {
   return out;
 }
 
-bool CanBackquote(std::string_view s) noexcept {
+bool ShowsAsIs(std::string_view s) noexcept {
   while (!s.empty()) {
     const Rune r = DecodeRune(s);
-    if (!r.valid) return false;
-    const char32_t c = r.value;
-    if ((c < 0x20 && c != U'\t') || c == U'`' || c == 0x7F || IsC1Control(c)) return false;
+    if (!r.valid || !IsPrintable(r.value)) return false;
     s.remove_prefix(r.width);
   }
   return true;
+}
+
+std::string QuoteUnlessShown(std::string_view s) { return ShowsAsIs(s) ? std::string(s) : Quote(s); }
+
+bool CanBackquote(std::string_view s) noexcept {
+  return s.find('`') == std::string_view::npos && ShowsAsIs(s);
 }
 
 std::string QuoteWordList(std::span<const std::string> words) {

@@ -1,6 +1,8 @@
 // Text helpers shared by the parsers and their messages: UTF-8 decoding and the
 // quoting used when untrusted input is shown back to the user. Quoting never
-// lets a raw control character or an invalid UTF-8 byte through.
+// lets through a raw control character, an invalid UTF-8 byte, or anything
+// else a terminal would not show as a glyph of its own (format characters
+// such as U+202E, separators but the ASCII space, private use, unassigned).
 #pragma once
 
 #include <cstddef>
@@ -29,16 +31,26 @@ struct Rune {
 void AppendUtf8(std::string& out, char32_t c);
 
 // The text in double quotes: \" and \\, the seven named C escapes, \xHH for
-// other C0 controls, DEL and each invalid byte, \u00HH for C1 controls; every
-// other character as it is.
+// other C0 controls, DEL and each invalid byte; every printable character
+// (Unicode letters, marks, numbers, punctuation and symbols, and the ASCII
+// space) as it is; any other character as \u and four lower-case hex digits,
+// or \U and eight above U+FFFF (C1 controls are \u00HH).
 [[nodiscard]] std::string Quote(std::string_view s);
 
 // One character (the first of a non-empty text) in single quotes, with the
 // escapes of Quote except that ' is escaped and " is not.
 [[nodiscard]] std::string QuoteLetter(std::string_view s);
 
-// True when the text can be shown between back quotes as it is: no back quote,
-// no control character but tab (C0, DEL, C1) and nothing but valid UTF-8.
+// True when Quote would escape none of the characters of s but " and \: the
+// text is valid UTF-8 and every character is printable.
+[[nodiscard]] bool ShowsAsIs(std::string_view s) noexcept;
+
+// A word shown in a message without quotes: s itself when ShowsAsIs, its
+// Quote otherwise.
+[[nodiscard]] std::string QuoteUnlessShown(std::string_view s);
+
+// True when the text can be shown between back quotes as it is: ShowsAsIs
+// and no back quote (so no tab either).
 [[nodiscard]] bool CanBackquote(std::string_view s) noexcept;
 
 // Words as a bracketed, space-separated list, each in back quotes, or quoted

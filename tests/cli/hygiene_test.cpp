@@ -4,6 +4,10 @@
 // takes the seed out of its own argument memory and wipes its copy.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -155,6 +159,86 @@ TEST_F(Hygiene, NoErrorShowsTheSeed) {
     for (std::size_t at = 0; at + 8 <= row.seed.size(); ++at) {
       ASSERT_EQ(shown.find(row.seed.substr(at, 8)), std::string::npos) << "seed piece at " << at << " in: " << shown;
     }
+  }
+}
+
+// Standard input replaced, for one scope, by a pipe that holds `text` and
+// then ends.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(const std::string& text) : saved_(dup(STDIN_FILENO)) {
+    int fds[2];
+    if (saved_ < 0 || pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      throw std::runtime_error("write failed");
+    }
+    close(fds[1]);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+  }
+  ~StandardInputFrom() {
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+  }
+  StandardInputFrom(const StandardInputFrom&) = delete;
+  StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+
+ private:
+  int saved_;
+};
+
+// The same for a seed that comes on standard input: the reader's buffer,
+// the text and the bytes decoded from it are all wiped.
+TEST_F(Hygiene, ASeedReadFromStandardInputLeavesNoCopy) {
+  const std::string key3 = KeyHex(3) + "\n";
+  struct InputRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;  // checked when not empty
+  };
+  const std::vector<InputRow> rows = {
+      {"an account", {"portfolio", "account", "create", "--seed", "-", "--index", "3"}, kSeed + "\n", 0, key3},
+      {"an account, the line ending in \\r\\n", {"portfolio", "account", "create", "--seed=-", "--index=3"},
+       kSeed + "\r\n" + kSeed + "\n", 0, key3},
+      {"a run that fails after decoding", {"portfolio", "account", "create", "--seed", "-", "--index", "-1"},
+       kSeed + "\n", 1, ""},
+      {"a seed that does not decode", {"portfolio", "account", "create", "--seed", "-", "--index", "3"},
+       kSeed + "z\n", 1, ""},
+      {"a mnemonic", {"portfolio", "seed", "generate", "--mnemonic", "--seed", "-"}, kSeed, 0, ""},
+  };
+  std::vector<Bytes> patterns;
+  std::vector<std::string> names;
+  for (const auto& [name, secret] : {std::pair{"seed text", tests::BytesOf(kSeed)}, std::pair{"seed bytes", Decoded(kSeed)},
+                                     std::pair{"key bytes", KeyBytes(3)}}) {
+    for (auto& half : tests::Halves(secret)) {
+      patterns.push_back(std::move(half));
+      names.emplace_back(name);
+    }
+  }
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const StandardInputFrom input(row.input);
+    tests::CapturedOutput out;
+    tests::CapturedFile err;
+    int status = -1;
+    {
+      const tests::WipeLog log;
+      tests::ArmHeapWatch(patterns);
+      status = cmd::ExecuteWith(row.args, {.out = out.File(), .err = err.File()});
+      const tests::HeapReport heap = tests::DisarmHeapWatch();
+      EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
+      for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << names[f.pattern];
+      EXPECT_TRUE(log.Wiped(kSeed)) << "no copy of the seed text was wiped";
+      EXPECT_TRUE(log.AllZeroAfter());
+    }
+    EXPECT_EQ(status, row.status) << out.Text() << err.Text();
+    if (!row.out.empty()) {
+      EXPECT_EQ(out.Text(), row.out);
+    }
+    const std::string shown = out.Text() + err.Text();
+    EXPECT_EQ(shown.find(kSeed.substr(0, 8)), std::string::npos) << shown;
   }
 }
 

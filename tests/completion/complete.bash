@@ -1,72 +1,69 @@
-# Completes one command line in bash as bash-completion would, and prints
-# the candidates offered, one per line.
+# Completes one command line in an interactive bash, as a user pressing Tab
+# would, and prints the candidates offered, one per line.
 #
-#   bash complete.bash SHARE LINE
+#   bash complete.bash [--plain] SHARE LINE [LEFT]
 #
 # SHARE is a data directory laid out as installed (the completion of
-# orsolan-cli is SHARE/bash-completion/completions/orsolan-cli); bash-completion
-# loads it on first use from there, as from /usr/share. LINE is what the user
-# typed, the cursor at its end. Exits 2 when no completion for orsolan-cli
-# could be loaded.
-set -u
-share=$1
-line=$2
+# orsolan-cli is SHARE/bash-completion/completions/orsolan-cli). LINE is what
+# the user typed; the cursor is at its end, or LEFT characters before it.
+# bash reads the line on a pseudo-terminal, so the words it hands to the
+# completion are bash's own (COMP_WORDS split at COMP_WORDBREAKS, COMP_LINE,
+# COMP_POINT). With the bash-completion package, the completion is loaded on
+# first use from SHARE, as from /usr/share; with --plain the package is left
+# out and the file is sourced, as a line in ~/.bashrc would. Exits 2 when no
+# completion for orsolan-cli could be loaded.
+#
+# Run as a command, this file hands the line to complete.zsh, which drives
+# the pseudo-terminal. complete.zsh then sources it in that bash:
+#
+#   source complete.bash --setup MODE SHARE OUT
+#
+# MODE is "bash-completion" or "plain". The compspec is written to
+# OUT/loaded; every completion then appends the candidates it offers to
+# OUT/hits (with -o default or -o bashdefault, the file names bash would
+# offer instead when there are none).
 
-# shellcheck source=/dev/null
-source /usr/share/bash-completion/bash_completion
-XDG_DATA_DIRS=$share
-BASH_COMPLETION_USER_DIR=$share/none
-
-# Split LINE into words as readline does for COMP_WORDS: blanks separate
-# words, and a run of the word-break characters = : < > ; | & ( is a word of
-# its own (so "--seed=ab" is "--seed" "=" "ab").
-words=()
-word=
-kind=  # of the word being built: "w" (ordinary) or "b" (break characters)
-for ((i = 0; i < ${#line}; i++)); do
-    c=${line:i:1}
-    if [[ $c == [[:blank:]] ]]; then
-        [[ -n $word ]] && words+=("$word")
-        word=
-        kind=
-        continue
+if [[ ${1-} != --setup ]]; then
+    set -u
+    shell=--bash
+    if [[ ${1-} == --plain ]]; then
+        shell=--plain-bash
+        shift
     fi
-    if [[ $c == [=:\<\>\;\|\&\(] ]]; then k=b; else k=w; fi
-    if [[ -n $word && $k != "$kind" ]]; then
-        words+=("$word")
-        word=
+    exec zsh -f "$(dirname -- "${BASH_SOURCE[0]}")/complete.zsh" "$shell" "$@"
+fi
+
+__driver_share=$3
+__driver_out=$4
+if [[ $2 == bash-completion ]]; then
+    # shellcheck source=/dev/null
+    source /usr/share/bash-completion/bash_completion
+    XDG_DATA_DIRS=$__driver_share
+    BASH_COMPLETION_USER_DIR=$__driver_share/none
+    _completion_loader orsolan-cli
+else
+    # shellcheck source=/dev/null
+    source "$__driver_share/bash-completion/completions/orsolan-cli"
+fi
+__driver_compspec=$(complete -p orsolan-cli 2>/dev/null) || __driver_compspec=none
+if [[ $2 == plain ]] && declare -F _get_comp_words_by_ref >/dev/null; then
+    __driver_compspec="bash-completion is loaded: $__driver_compspec"
+fi
+printf '%s\n' "$__driver_compspec" >"$__driver_out/loaded"
+
+# The completion function under test keeps its name and compspec; it runs
+# under a new name, and the old one records what it offered.
+if [[ $__driver_compspec == *" -F "* ]]; then
+    __driver_func=${__driver_compspec#* -F }
+    __driver_func=${__driver_func%% *}
+    eval "__driver_under_test() $(declare -f "$__driver_func" | tail -n +2)"
+    eval "$__driver_func() { __driver_under_test \"\$@\"; __driver_record \$?; }"
+fi
+
+__driver_record() {
+    if ((${#COMPREPLY[@]} == 0)) && [[ $__driver_compspec == *"-o default"* || $__driver_compspec == *"-o bashdefault"* ]]; then
+        mapfile -t COMPREPLY < <(compgen -f -- "${COMP_WORDS[COMP_CWORD]}")
     fi
-    word+=$c
-    kind=$k
-done
-words+=("$word")  # the word at the cursor, empty after a blank
-
-COMP_WORDS=("${words[@]}")
-COMP_CWORD=$((${#words[@]} - 1))
-COMP_LINE=$line
-COMP_POINT=${#line}
-COMP_TYPE=9
-COMP_KEY=9
-
-_completion_loader "${words[0]}"
-compspec=$(complete -p orsolan-cli 2>/dev/null) || compspec=
-if [[ $compspec != *" -F "* || $compspec == *" -F _minimal "* ]]; then
-    echo "no completion for orsolan-cli was loaded from $share (got: ${compspec:-none})" >&2
-    exit 2
-fi
-func=${compspec#* -F }
-func=${func%% *}
-
-COMPREPLY=()
-cur=${words[COMP_CWORD]}
-prev=
-((COMP_CWORD > 0)) && prev=${words[COMP_CWORD - 1]}
-"$func" "${words[0]}" "$cur" "$prev"
-
-# With -o default or -o bashdefault, bash offers file names when the
-# function offers nothing.
-if ((${#COMPREPLY[@]} == 0)) && [[ $compspec == *"-o default"* || $compspec == *"-o bashdefault"* ]]; then
-    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-fi
-((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
-exit 0
+    ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" >>"$__driver_out/hits"
+    return "$1"
+}

@@ -1,8 +1,9 @@
-// The shell completion scripts in their real shells: bash with
-// bash-completion, an interactive zsh with compinit, and fish. Each script is
-// loaded from a data directory laid out as installed, the way its shell finds
-// it on first use; the program on PATH is the built binary behind a wrapper
-// that records the arguments it is called with. The working directory holds
+// The shell completion scripts in their real shells: an interactive bash
+// with bash-completion and one without it (the script sourced as from
+// ~/.bashrc), an interactive zsh with compinit, and fish. Each script is
+// loaded from a data directory laid out as installed, the way its shell
+// finds it on first use; the program on PATH is the built binary behind a
+// wrapper that records the arguments it is called with. The working directory holds
 // files whose names would match the lines below, so a script that fell back
 // to file names would be caught.
 #include <gtest/gtest.h>
@@ -30,11 +31,14 @@ const fs::path kProgram = ORSOLAN_CLI_PATH;
 const fs::path kScripts = ORSOLAN_COMPLETION_DIR;
 const fs::path kDrivers = ORSOLAN_COMPLETION_DRIVER_DIR;
 
-enum class Shell { Bash, Zsh, Fish };
+enum class Shell { Bash, PlainBash, Zsh, Fish };
+
+const auto kShells = ::testing::Values(Shell::Bash, Shell::PlainBash, Shell::Zsh, Shell::Fish);
 
 std::string ShellName(Shell shell) {
   switch (shell) {
     case Shell::Bash: return "bash";
+    case Shell::PlainBash: return "plainbash";
     case Shell::Zsh: return "zsh";
     case Shell::Fish: return "fish";
   }
@@ -85,7 +89,8 @@ class Completion : public ::testing::Test {
     fs::copy_file(kScripts / "orsolan-cli.fish", root_ / "share/fish/vendor_completions.d/orsolan-cli.fish");
 
     const fs::path wrapper = root_ / "bin/orsolan-cli";
-    WriteFile(wrapper, "#!/bin/sh\nprintf '%s\\n' \"$*\" >>'" + ArgsLog().string() + "'\nexec '" +
+    // One line per call, each argument in angle brackets.
+    WriteFile(wrapper, "#!/bin/sh\n{ printf '<%s>' \"$@\"; echo; } >>'" + ArgsLog().string() + "'\nexec '" +
                            kProgram.string() + "' \"$@\"\n");
     fs::permissions(wrapper, fs::perms::owner_all);
     for (const char* decoy : {"portfolio.txt", "seed.hex", "00ff.hex", "--decoy"}) WriteFile(root_ / "work" / decoy, "");
@@ -100,8 +105,10 @@ class Completion : public ::testing::Test {
 
   static fs::path ArgsLog() { return root_ / "args.log"; }
 
-  // The lines the shell's completion of `line` offers, sorted.
-  static std::vector<std::string> Complete(Shell shell, const std::string& line) {
+  // The lines the shell's completion of `line` offers, sorted, with the
+  // cursor `left` characters before the end (not for fish, whose
+  // `complete -C` completes at the end).
+  static std::vector<std::string> Complete(Shell shell, const std::string& line, int left = 0) {
     const std::string share = (root_ / "share").string();
     std::vector<std::string> args = {"-C",
                                      (root_ / "work").string(),
@@ -113,12 +120,18 @@ class Completion : public ::testing::Test {
                                      "60"};
     switch (shell) {
       case Shell::Bash:
-        args.insert(args.end(), {"bash", "--norc", "--noprofile", (kDrivers / "complete.bash").string(), share, line});
+        args.insert(args.end(), {"bash", "--norc", "--noprofile", (kDrivers / "complete.bash").string(), share, line,
+                                 std::to_string(left)});
+        break;
+      case Shell::PlainBash:
+        args.insert(args.end(), {"bash", "--norc", "--noprofile", (kDrivers / "complete.bash").string(), "--plain",
+                                 share, line, std::to_string(left)});
         break;
       case Shell::Zsh:
-        args.insert(args.end(), {"zsh", "-f", (kDrivers / "complete.zsh").string(), share, line});
+        args.insert(args.end(), {"zsh", "-f", (kDrivers / "complete.zsh").string(), share, line, std::to_string(left)});
         break;
       case Shell::Fish:
+        EXPECT_EQ(left, 0) << "fish completes at the end of the line";
         args.insert(args.end(), {"fish", (kDrivers / "complete.fish").string(), line});
         break;
     }
@@ -181,40 +194,138 @@ TEST_P(CompletionTable, OffersExactly) {
   EXPECT_EQ(Names(Complete(shell, c.line)), c.offered) << ShellName(shell) << " on [" << c.line << "]";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CompletionTable,
-                         ::testing::Combine(::testing::Values(Shell::Bash, Shell::Zsh, Shell::Fish),
-                                            ::testing::ValuesIn(Cases())),
+INSTANTIATE_TEST_SUITE_P(Lines, CompletionTable, ::testing::Combine(kShells, ::testing::ValuesIn(Cases())),
                          [](const ::testing::TestParamInfo<std::tuple<Shell, Case>>& p) {
                            return ShellName(std::get<0>(p.param)) + "_" + std::get<1>(p.param).name;
                          });
 
-// A seed typed earlier on the line must not become an argument of the
-// completion request: other local users can read a process's arguments.
-class SeedMasking : public Completion, public ::testing::WithParamInterface<Shell> {};
+// No seed text, whole or in part, may become an argument of the completion
+// request: other local users can read a process's arguments. A seed value,
+// typed earlier or under the cursor, goes to the program as the placeholder
+// 0, and the candidates are those the real value would give.
+struct MaskCase {
+  std::string name;
+  std::string line;
+  std::string seed;  // the seed text as typed on the line, quotes left out
+  std::vector<std::string> request;  // the words after the request word
+  std::vector<std::string> offered;
+  int left = 0;  // the cursor this many characters before the end of the line
+};
 
-TEST_P(SeedMasking, TypedSeedIsNeverPassedToTheProgram) {
-  const std::string seed = "c0ffee11c0ffee11c0ffee11c0ffee11";
-  const struct {
-    std::string line;
-    std::vector<std::string> offered;
-  } rows[] = {
-      {kCreate + "--seed " + seed + " --", {"--help", "--index"}},
-      {kCreate + "--seed=" + seed + " --", {"--help", "--index"}},
-      {kCreate + "--index 1 --seed " + seed + " ", {}},
-      {kGenerate + "--seed " + seed + " --", {"--help", "--mnemonic"}},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.line);
-    fs::remove(ArgsLog());
-    EXPECT_EQ(Names(Complete(GetParam(), row.line)), row.offered);
-    const std::string log = ReadFile(ArgsLog());
-    EXPECT_NE(log.find("__complete"), std::string::npos) << "the program was not asked: " << log;
-    EXPECT_EQ(log.find(seed), std::string::npos) << log;
-  }
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kSeed = "c0ffee11c0ffee11c0ffee11c0ffee11";
+const std::vector<std::string> kCreateWords = {"portfolio", "account", "create"};
+
+std::vector<std::string> CreateRequest(std::vector<std::string> after) {
+  after.insert(after.begin(), kCreateWords.begin(), kCreateWords.end());
+  return after;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, SeedMasking, ::testing::Values(Shell::Bash, Shell::Zsh, Shell::Fish),
-                         [](const ::testing::TestParamInfo<Shell>& p) { return ShellName(p.param); });
+const std::vector<MaskCase>& MaskCases() {
+  const std::vector<std::string> createFlagsButSeed = {"--help", "--index"};
+  const std::vector<std::string> createFlags = {"--help", "--index", "--seed"};
+  static const std::vector<MaskCase> cases = {
+      // The value under the cursor.
+      {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
+      {"PartialJoinedSeed", kCreate + "--seed=c0ffee", "c0ffee", CreateRequest({"--seed=0"}), {}},
+      {"PartialGenerateSeed", kGenerate + "--seed c0ffee", "c0ffee",
+       {"portfolio", "seed", "generate", "--seed", "0"}, {}},
+      {"UnclosedQuote", kCreate + "--seed=\"c0ffee", "c0ffee", CreateRequest({"--seed=0"}), {}},
+      {"CursorInsideTheSeed", kCreate + "--seed " + kSeed + " --index 1", kSeed, CreateRequest({"--seed", "0"}), {},
+       10 + 16},
+      {"CursorInsideAJoinedSeed", kCreate + "--seed=" + kSeed + " --index 1", kSeed, CreateRequest({"--seed=0"}), {},
+       10 + 16},
+      // A seed typed earlier, another word under the cursor.
+      {"SeedThenFlags", kCreate + "--seed " + kSeed + " --", kSeed, CreateRequest({"--seed", "0", "--"}),
+       createFlagsButSeed},
+      {"JoinedSeedThenFlags", kCreate + "--seed=" + kSeed + " --", kSeed, CreateRequest({"--seed=0", "--"}),
+       createFlagsButSeed},
+      {"SeedThenTheIndexValue", kCreate + "--seed " + kSeed + " --index ", kSeed,
+       CreateRequest({"--seed", "0", "--index", ""}), {}},
+      {"IndexThenSeed", kCreate + "--index 1 --seed " + kSeed + " ", kSeed,
+       CreateRequest({"--index", "1", "--seed", "0", ""}), {}},
+      {"GenerateSeedThenFlags", kGenerate + "--seed " + kSeed + " --", kSeed,
+       {"portfolio", "seed", "generate", "--seed", "0", "--"}, {"--help", "--mnemonic"}},
+      {"SeedBeforeTheCommandWords", "orsolan-cli --seed " + kSeed + " portfolio ", kSeed,
+       {"--seed", "0", "portfolio", ""}, {"account", "seed"}},
+      {"JoinedSeedBeforeTheCommandWords", "orsolan-cli --seed=" + kSeed + " portfolio a", kSeed,
+       {"--seed=0", "portfolio", "a"}, {"account"}},
+      {"SeedBetweenCommandWords", "orsolan-cli portfolio --seed " + kSeed + " account ", kSeed,
+       {"portfolio", "--seed", "0", "account", ""}, {"create"}},
+      // Words after the cursor are never passed.
+      {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
+       {"--help", "--seed"}, 1 + 7 + 32},
+      // Values bash splits into several words at = : and, without bash-completion, @.
+      {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
+       createFlagsButSeed},
+      {"SeedInPieces", kCreate + "--seed c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed", "0", "--"}),
+       createFlagsButSeed},
+      {"PartialSeedInPieces", kCreate + "--seed=c0ff@ee:11", "c0ff@ee:11", CreateRequest({"--seed=0"}), {}},
+      {"JoinedValueStartingWithEquals", kCreate + "--seed==c0ffee --", "c0ffee", CreateRequest({"--seed=0", "--"}),
+       createFlagsButSeed},
+      // Quoted and escaped forms.
+      {"QuotedFlagAndSeed", kCreate + "\"--seed\" '" + kSeed + "' --", kSeed, CreateRequest({"--seed", "0", "--"}),
+       createFlagsButSeed},
+      {"QuotedJoinedSeed", kCreate + "--seed='c0ff ee11' --", "c0ff ee11", CreateRequest({"--seed=0", "--"}),
+       createFlagsButSeed},
+      {"EscapedFlagName", kCreate + "--see\\d=" + kSeed + " --", kSeed, CreateRequest({"--seed=0", "--"}),
+       createFlagsButSeed},
+      // Slips the program rejects, whose value is still a seed.
+      {"OneDash", kCreate + "-seed " + kSeed + " --", kSeed, CreateRequest({"-seed", "0", "--"}), createFlags},
+      {"OneDashJoined", kCreate + "-seed=" + kSeed + " --", kSeed, CreateRequest({"-seed=0", "--"}), createFlags},
+      {"ThreeDashesJoined", kCreate + "---seed=" + kSeed + " --", kSeed, CreateRequest({"---seed=0", "--"}),
+       createFlags},
+      {"BlankAfterTheEquals", kCreate + "--seed= " + kSeed + " --", kSeed, CreateRequest({"--seed=", "0", "--"}),
+       createFlagsButSeed},
+      {"BlanksAroundTheEquals", kCreate + "--seed = " + kSeed + " --", kSeed,
+       CreateRequest({"--seed", "0", "0", "--"}), createFlagsButSeed},
+      {"SeedFlagAsTheSeedValue", kCreate + "--seed --seed " + kSeed + " --", kSeed,
+       CreateRequest({"--seed", "0", "0", "--"}), createFlagsButSeed},
+      {"AfterTheTerminator", kCreate + "-- --seed " + kSeed + " ", kSeed, CreateRequest({"--", "--seed", "0", ""}), {}},
+  };
+  return cases;
+}
+
+// Every piece of three characters of `seed` that `log` holds.
+std::vector<std::string> SeedPieces(const std::string& log, const std::string& seed) {
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i + 3 <= seed.size(); ++i) {
+    if (log.find(seed.substr(i, 3)) != std::string::npos) found.push_back(seed.substr(i, 3));
+  }
+  return found;
+}
+
+std::string RequestLine(Shell shell, const std::vector<std::string>& words) {
+  std::string line = shell == Shell::Bash || shell == Shell::PlainBash ? "<__completeNoDesc>" : "<__complete>";
+  for (const std::string& word : words) line += "<" + word + ">";
+  return line + "\n";
+}
+
+class SeedMasking : public Completion, public ::testing::WithParamInterface<std::tuple<Shell, MaskCase>> {};
+
+TEST_P(SeedMasking, NoSeedTextReachesTheProgram) {
+  const auto& [shell, c] = GetParam();
+  EXPECT_EQ(Names(Complete(shell, c.line, c.left)), c.offered);
+  const std::string log = ReadFile(ArgsLog());
+  EXPECT_EQ(SeedPieces(log, c.seed), std::vector<std::string>{}) << log;
+  EXPECT_EQ(log, RequestLine(shell, c.request));
+}
+
+std::vector<std::tuple<Shell, MaskCase>> MaskParams() {
+  std::vector<std::tuple<Shell, MaskCase>> params;
+  for (Shell shell : {Shell::Bash, Shell::PlainBash, Shell::Zsh, Shell::Fish}) {
+    for (const MaskCase& c : MaskCases()) {
+      if (shell != Shell::Fish || c.left == 0) params.emplace_back(shell, c);
+    }
+  }
+  return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SeedMasking, ::testing::ValuesIn(MaskParams()),
+                         [](const ::testing::TestParamInfo<std::tuple<Shell, MaskCase>>& p) {
+                           return ShellName(std::get<0>(p.param)) + "_" + std::get<1>(p.param).name;
+                         });
 
 // bash shows candidates alone and asks for no descriptions; zsh and fish show
 // each with the command's short text or the flag's usage.
@@ -223,9 +334,10 @@ TEST_F(Completion, EachShellAsksForWhatItShows) {
     Shell shell;
     std::string request;
   } rows[] = {
-      {Shell::Bash, "__completeNoDesc portfolio \n"},
-      {Shell::Zsh, "__complete portfolio \n"},
-      {Shell::Fish, "__complete portfolio \n"},
+      {Shell::Bash, "<__completeNoDesc><portfolio><>\n"},
+      {Shell::PlainBash, "<__completeNoDesc><portfolio><>\n"},
+      {Shell::Zsh, "<__complete><portfolio><>\n"},
+      {Shell::Fish, "<__complete><portfolio><>\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(ShellName(row.shell));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,50 @@ TEST(GenerateNewSeed, FailingRandomSourceIsAnError) {
   const auto seed = GenerateNewSeed();
   ASSERT_FALSE(seed.has_value());
   EXPECT_EQ(seed.error().Text(), "secure random source failed");
+}
+
+// The kernel's source may come back short, empty or interrupted: short and
+// interrupted reads are continued, but a source that keeps bringing nothing
+// must end in an error, not a loop without end.
+TEST(GenerateNewSeed, KernelReadsThatBringNothingAreBounded) {
+  using Step = tests::ScriptedKernelRandom::Step;
+  constexpr Step kEmpty{0, 0};
+  constexpr Step kInterrupted{-1, EINTR};
+  struct Case {
+    std::string name;
+    std::vector<Step> script;
+    bool succeeds;
+    std::size_t reads;
+  };
+  std::vector<Step> fifteenInterrupted(15, kInterrupted);
+  fifteenInterrupted.push_back({32, 0});
+  const std::vector<Case> cases = {
+      {"one full read", {{32, 0}}, true, 1},
+      {"one byte at a time", {{1, 0}}, true, 32},
+      {"interrupted, then full", {kInterrupted, kInterrupted, {32, 0}}, true, 3},
+      {"empty, then short, then the rest", {kEmpty, {20, 0}, kEmpty, {12, 0}}, true, 4},
+      {"fifteen interrupted, then full", fifteenInterrupted, true, 16},
+      {"always empty", {kEmpty}, false, 16},
+      {"always interrupted", {kInterrupted}, false, 16},
+      {"empty and interrupted in turn after a short read", {{8, 0}, kEmpty, kInterrupted, kEmpty, kInterrupted},
+       false, 17},
+      {"a read error", {{-1, ENOSYS}}, false, 1},
+      {"a read error after a short read", {{31, 0}, {-1, EPERM}}, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tests::ScriptedKernelRandom source(c.script);
+    const auto seed = GenerateNewSeed();
+    EXPECT_EQ(source.Reads(), c.reads);
+    if (c.succeeds) {
+      ASSERT_TRUE(seed.has_value()) << seed.error().Text();
+      EXPECT_TRUE(std::all_of(seed->span().begin(), seed->span().end(),
+                              [](std::uint8_t b) { return b == tests::ScriptedKernelRandom::kFill; }));
+    } else {
+      ASSERT_FALSE(seed.has_value());
+      EXPECT_EQ(seed.error().Text(), "secure random source failed");
+    }
+  }
 }
 
 TEST(SeedToMnemonic, KnownSeeds) {

@@ -139,11 +139,12 @@ std::vector<Case> BytesCases() {
       UnknownCommandCase("a lone continuation byte as a command word", {"\x80"}, UnknownCommand("\"\\x80\"")),
       UnknownCommandCase("an escape sequence as a command word", {"\x1b[31mred"}, UnknownCommand("\"\\x1b[31mred\"")),
       UnknownCommandCase("a bell and a backspace", {"a\a\b"}, UnknownCommand("\"a\\a\\b\"")),
-      Failure("invalid UTF-8 in a flag name", Create({"--\xff\xfe"}), "unknown flag: --\xff\xfe", kCreateUsage),
-      Failure("a control character in a flag name", Create({"--in\x01" "dex", "1"}), "unknown flag: --in\x01" "dex",
+      Failure("invalid UTF-8 in a flag name", Create({"--\xff\xfe"}), "unknown flag: --\"\\xff\\xfe\"", kCreateUsage),
+      Failure("a control character in a flag name", Create({"--in\x01" "dex", "1"}), "unknown flag: --\"in\\x01dex\"",
               kCreateUsage),
-      Failure("invalid UTF-8 as a letter", Create({"-\xff"}), "unknown shorthand flag: '\\xff' in -\xff", kCreateUsage),
-      Failure("a control character as a letter", Create({"-\x07"}), "unknown shorthand flag: '\\a' in -\x07",
+      Failure("invalid UTF-8 as a letter", Create({"-\xff"}), "unknown shorthand flag: '\\xff' in -\"\\xff\"",
+              kCreateUsage),
+      Failure("a control character as a letter", Create({"-\x07"}), "unknown shorthand flag: '\\a' in -\"\\a\"",
               kCreateUsage),
       Failure("invalid UTF-8 as an index", Create({"--seed", kSeed32, "--index", "\xff"}),
               InvalidIndexArgument("\\xff", "invalid syntax"), kCreateUsage),
@@ -165,6 +166,65 @@ std::vector<Case> BytesCases() {
 }
 TEST(BadInput, Bytes) {
   for (const Case& c : BytesCases()) ExpectRun(c);
+}
+
+// Words the program echoes in its messages: a seed typed with the wrong
+// number of dashes never shows, and no message carries a character a
+// terminal would act on or show in another's place. The result line of an
+// echoed seed is the one exception: it is the user's text, unchanged.
+std::vector<Case> EchoCases() {
+  const std::string rlo = "\xe2\x80\xae";   // U+202E, right-to-left override
+  const std::string bom = "\xef\xbb\xbf";   // U+FEFF
+  const std::string nbsp = "\xc2\xa0";      // U+00A0, a space separator
+  const std::string pua = "\xee\x80\x81";   // U+E001, private use
+  return {
+      Failure("-seed= with one dash", Create({"--index", "0", "-seed=" + kSeed32}),
+              "unknown shorthand flag: 's' in -seed=", kCreateUsage),
+      Failure("-seed= for generate", Generate({"--mnemonic", "-seed=" + kSeed32}),
+              "unknown shorthand flag: 's' in -seed=", kGenerateUsage),
+      Failure("---seed= with three dashes", Create({"---seed=" + kSeed32, "--index", "0"}), "bad flag syntax: ---seed=",
+              kCreateUsage),
+      Failure("---seed and the seed as the next word", Create({"---seed", kSeed32, "--index", "0"}),
+              "bad flag syntax: ---seed", kCreateUsage),
+      Failure("-seed and the seed as the next word", Create({"-seed", kSeed32, "--index", "0"}),
+              "unknown shorthand flag: 's' in -seed", kCreateUsage),
+      Failure("--Seed= in the wrong case", Create({"--Seed=" + kSeed32}), "unknown flag: --Seed", kCreateUsage),
+      Failure("--seed= under a group", {"portfolio", "account", "--seed=" + kSeed32}, "unknown flag: --seed",
+              kAccountGroupHelp.substr(kAccountGroupHelp.find("Usage:"))),
+      Failure("an escape sequence in a flag name", {"--a\x1b[2J"}, "unknown flag: --\"a\\x1b[2J\"", kRootUsage),
+      Failure("an escape sequence in a letter run", Create({"-x\x1b[2J"}), "unknown shorthand flag: 'x' in -\"x\\x1b[2J\"",
+              kCreateUsage),
+      Failure("an escape sequence in bad flag syntax", Generate({"---\x1b[2J=" + kSeed32}),
+              "bad flag syntax: \"---\\x1b[2J=\"", kGenerateUsage),
+      Failure("a right-to-left override in a flag name", Create({"--" + rlo + "xedni"}),
+              "unknown flag: --\"\\u202exedni\"", kCreateUsage),
+      Failure("a byte order mark before a flag name", Create({"--" + bom + "index", "0"}),
+              "unknown flag: --\"\\ufeffindex\"", kCreateUsage),
+      Failure("a no-break space in a flag name", Create({"--in" + nbsp + "dex", "0"}),
+              "unknown flag: --\"in\\u00a0dex\"", kCreateUsage),
+      Failure("a private-use letter", Create({"-" + pua}), "unknown shorthand flag: '\\ue001' in -\"\\ue001\"",
+              kCreateUsage),
+      Failure("a non-ASCII letter in a flag name is kept", Create({"--\xc3\xadndex", "0"}), "unknown flag: --\xc3\xadndex",
+              kCreateUsage),
+      UnknownCommandCase("a right-to-left override in a command word", {"port" + rlo + "folio"},
+                         UnknownCommand("\"port\\u202efolio\"")),
+      Failure("a byte order mark in an index", Create({"--seed", kSeed32, "--index", bom + "1"}),
+              InvalidIndexArgument("\\ufeff1", "invalid syntax"), kCreateUsage),
+      Failure("a right-to-left override in an account seed", Create({"--index", "0", "--seed", "00" + rlo}),
+              "failed to HEX decode seed: invalid hex character U+202E '\\u202e'", kCreateUsage),
+      Failure("a no-break space in a mnemonic seed", Generate({"--mnemonic", "--seed", nbsp}),
+              "failed to hex decode the seed flag value: invalid hex character U+00A0 '\\u00a0'", kGenerateUsage),
+      {"a tab in a help topic", {"help", "a\tb"}, "", "Unknown help topic [\"a\\tb\"]\n" + kRootUsageWithoutFlags, 0},
+      {"a right-to-left override in a help topic", {"help", rlo + "x", "y"}, "",
+       "Unknown help topic [\"\\u202ex\" `y`]\n" + kRootUsageWithoutFlags, 0},
+      {"a non-ASCII help topic in back quotes", {"help", "portf\xc3\xb6lio"}, "",
+       "Unknown help topic [`portf\xc3\xb6lio`]\n" + kRootUsageWithoutFlags, 0},
+      {"an echoed seed is the user's text", Generate({"--seed", "\x1b[2J" + rlo + bom + "\t"}),
+       "\x1b[2J" + rlo + bom + "\t\n", "", 0},
+  };
+}
+TEST(BadInput, Echoes) {
+  for (const Case& c : EchoCases()) ExpectRun(c);
 }
 
 std::vector<Case> LongestArgumentCases() {

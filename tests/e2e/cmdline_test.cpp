@@ -138,5 +138,28 @@ TEST(RunningProgram, ShowsNoSeedValueAndMayNotDumpCore) {
   EXPECT_EQ(status, 0);
 }
 
+// A seed typed with one dash or three is scrubbed too, though the command
+// line fails: the program is held here by a 128 KiB unknown command word,
+// which the error repeats on standard output.
+TEST(RunningProgram, ShowsNoSeedTypedWithTheWrongDashes) {
+  const std::string word(128 * 1024 - 1, 'w');
+  const std::string seed = "00112233445566778899aabbccddeeff";
+  const std::vector<std::string> args = {word,           "-seed=" + seed, "---seed=" + seed, "-seed", seed,
+                                         "---seed",      seed,            "--Seed=" + seed};
+  Child child(args);
+  const std::string first = child.ReadSome(1);
+  ASSERT_EQ(first, "u");
+  const std::string cmdline = ReadFile("/proc/" + std::to_string(child.Pid()) + "/cmdline");
+  const auto [rest, status] = child.Finish();
+
+  const std::string x(seed.size(), 'x');
+  const std::string scrubbed = Joined({kProgram, word, "-seed=" + x, "---seed=" + x, "-seed", x, "---seed", x,
+                                       "--Seed=" + seed});
+  EXPECT_TRUE(cmdline == scrubbed) << "the command line differs from the scrubbed one; its last 160 bytes: "
+                                   << ::testing::PrintToString(cmdline.substr(cmdline.size() - 160));
+  EXPECT_EQ(first + rest, "unknown command \"" + word + "\" for \"orsolan-cli\"\n");
+  EXPECT_EQ(status, 1);
+}
+
 }  // namespace
 }  // namespace orsolan::tests::e2e

@@ -85,7 +85,7 @@ std::vector<Case> ErrorCases() {
               "flag needs an argument: --index", kCreateUsage),
       Failure("three dashes", {"portfolio", "account", "create", "---index", "1"}, "bad flag syntax: ---index",
               kCreateUsage),
-      Failure("a flag name starting with =", {"portfolio", "account", "create", "--=1"}, "bad flag syntax: --=1",
+      Failure("a flag name starting with =", {"portfolio", "account", "create", "--=1"}, "bad flag syntax: --=",
               kCreateUsage),
       Failure("an unknown long flag", {"portfolio", "seed", "generate", "--seeds", "x"}, "unknown flag: --seeds",
               kGenerateUsage),

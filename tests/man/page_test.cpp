@@ -100,5 +100,45 @@ TEST(OrsolanCliPage, DescriptionOpensWithTheRootText) {
   EXPECT_TRUE(Section(Page(), "DESCRIPTION").starts_with("orsolan\\-cli is a CLI for running Orsolan operations.\n.PP\n"));
 }
 
+// Each example that writes a file makes it private first: the umask is set
+// in the same line, before the redirection creates the file.
+TEST(OrsolanCliPage, ExamplesMakeTheFilesTheyWritePrivate) {
+  const std::string examples = Section(Page(), "EXAMPLES");
+  std::istringstream in(examples);
+  int writing = 0;
+  std::string command;
+  for (std::string line; std::getline(in, line);) {
+    command += line;
+    if (line.ends_with("&&")) continue;  // the command goes on
+    if (command.find(" >") != std::string::npos) {
+      ++writing;
+      EXPECT_TRUE(command.starts_with("(umask 077 && ")) << command;
+    }
+    command.clear();
+  }
+  EXPECT_GE(writing, 2);
+}
+
+// A seed on the command line is in the process's arguments; the page's own
+// examples and advice give it on standard input.
+TEST(OrsolanCliPage, ExamplesAndAdviceReadTheSeedFromStandardInput) {
+  const std::string page = Page();
+  const std::string examples = Section(page, "EXAMPLES");
+  EXPECT_EQ(examples.find("$(cat"), std::string::npos) << examples;
+  EXPECT_NE(examples.find("\\-\\-seed \\- <seed.hex"), std::string::npos) << examples;
+  EXPECT_NE(Section(page, "SECURITY").find("So give the seed on standard input with\n.BR \"\\-\\-seed \\-\""),
+            std::string::npos);
+}
+
+// The environment the process reads is named, not denied.
+TEST(OrsolanCliPage, SaysWhichEnvironmentVariablesAreRead) {
+  const std::string description = Section(Page(), "DESCRIPTION");
+  EXPECT_EQ(description.find("reads no files and no environment variables"), std::string::npos);
+  EXPECT_NE(description.find("It has no environment variables of its own."), std::string::npos);
+  for (const char* variable : {"GLIBC_TUNABLES", "LD_LIBRARY_PATH", "LD_PRELOAD", "OPENSSL_ia32cap"}) {
+    EXPECT_NE(description.find(variable), std::string::npos) << variable;
+  }
+}
+
 }  // namespace
 }  // namespace orsolan::man

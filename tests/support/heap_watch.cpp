@@ -77,7 +77,15 @@ void unlink(Header* h) {
   h->tracked = false;
 }
 
+// Allocations left before operator new fails; none are counted while unset.
+bool failing = false;
+std::size_t allocationsLeft = 0;
+
 void* allocate(std::size_t size) noexcept {
+  if (failing) {
+    if (allocationsLeft == 0) return nullptr;
+    --allocationsLeft;
+  }
   auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + (size == 0 ? 1 : size)));
   if (h == nullptr) return nullptr;
   h->size = size;
@@ -161,6 +169,13 @@ HeapReport DisarmHeapWatch() {
   for (std::size_t i = 0; i < w.findingsLost; ++i) report.findings.push_back({0, 0, false});
   return report;
 }
+
+void FailAllocationsAfter(std::size_t allowed) {
+  allocationsLeft = allowed;
+  failing = true;
+}
+
+void AllowAllAllocations() { failing = false; }
 
 std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 

@@ -43,6 +43,13 @@ void ArmHeapWatch(const std::vector<std::vector<std::uint8_t>>& patterns);
 // Stops watching and reports what was seen.
 [[nodiscard]] HeapReport DisarmHeapWatch();
 
+// Makes operator new run out of memory: after `allowed` more allocations
+// succeed, every later one fails (the throwing forms throw std::bad_alloc,
+// the nothrow forms return null) until AllowAllAllocations. Independent of
+// the watch.
+void FailAllocationsAfter(std::size_t allowed);
+void AllowAllAllocations();
+
 [[nodiscard]] std::vector<std::uint8_t> BytesOf(const std::string& text);
 
 // The two halves of a secret of 32 bytes or more (the secret itself when

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace orsolan::tests {
 namespace {
@@ -21,18 +22,36 @@ void closeIfOpen(int& fd) {
 }
 
 // Reads both pipes until each reaches end of file, so a child that fills one
-// while we wait on the other cannot deadlock.
-void drain(int outFd, int errFd, std::string& out, std::string& err) {
-  std::array<pollfd, 2> fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}};
+// while we wait on the other cannot deadlock. A pipe that is not there (-1)
+// counts as ended. With inFd open, feeds `input` into it meanwhile and closes
+// it after the last byte, or as soon as the reader has gone.
+void drain(int outFd, int errFd, std::string& out, std::string& err, int inFd, std::string_view input) {
+  std::array<pollfd, 3> fds{pollfd{outFd, POLLIN, 0}, pollfd{errFd, POLLIN, 0}, pollfd{inFd, POLLOUT, 0}};
   std::array<std::string*, 2> sinks{&out, &err};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   std::array<char, 65536> buffer{};
+  if (inFd >= 0 && input.empty()) {
+    close(inFd);
+    fds[2].fd = -1;
+  }
   while (open > 0) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
     }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      bool done = (fds[2].revents & POLLOUT) == 0;  // the reader has gone
+      if (!done) {
+        const ssize_t n = write(fds[2].fd, input.data(), input.size());
+        if (n > 0) input.remove_prefix(static_cast<std::size_t>(n));
+        done = input.empty() || (n < 0 && errno != EINTR && errno != EAGAIN);
+      }
+      if (done) {
+        close(fds[2].fd);
+        fds[2].fd = -1;
+      }
+    }
+    for (std::size_t i = 0; i < sinks.size(); ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
       if (n > 0) {
@@ -46,53 +65,136 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
   }
 }
 
-}  // namespace
-
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
-  int outPipe[2] = {-1, -1};
-  int errPipe[2] = {-1, -1};
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
+// SIGPIPE held back while feeding a child that may stop reading: the write
+// fails with EPIPE instead, and a pending SIGPIPE is taken before the mask is
+// restored.
+class NoSigpipe {
+ public:
+  NoSigpipe() {
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous_);
   }
+  ~NoSigpipe() {
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    int taken = 0;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) (void)sigwait(&pipeOnly, &taken);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  NoSigpipe(const NoSigpipe&) = delete;
+  NoSigpipe& operator=(const NoSigpipe&) = delete;
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+ private:
+  sigset_t previous_{};
+};
 
-  // A wrapper such as a memory checker runs the program; see process.hpp.
+std::vector<std::string> wrapperWords() {
   std::vector<std::string> wrapper;
   if (const char* w = std::getenv("ORSOLAN_TEST_WRAPPER"); w != nullptr) {
     std::istringstream words(w);
     for (std::string word; words >> word;) wrapper.push_back(word);
   }
-  std::vector<char*> argv;
-  argv.reserve(wrapper.size() + args.size() + 2);
-  for (auto& word : wrapper) argv.push_back(word.data());
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char* envp[] = {nullptr};
+  return wrapper;
+}
 
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  closeIfOpen(outPipe[1]);
-  closeIfOpen(errPipe[1]);
-  if (spawned != 0) {
-    closeIfOpen(outPipe[0]);
-    closeIfOpen(errPipe[0]);
-    throw std::runtime_error("cannot start " + program);
-  }
-
-  ProcessResult result;
-  drain(outPipe[0], errPipe[0], result.out, result.err);
+void collectExit(pid_t pid, ProcessResult& result) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.termSignal = WTERMSIG(status);
+}
+
+// In the child, between fork and execve: only async-signal-safe calls.
+[[noreturn]] void execChild(char** argv, const ProcessSetup& setup, const char* inputPath, int inFd, int outFd,
+                            int errFd) {
+  char* envp[] = {nullptr};
+  if (inFd >= 0) {
+    if (dup2(inFd, STDIN_FILENO) < 0) _exit(127);
+  } else if (inputPath != nullptr) {
+    const int in = open(inputPath, O_RDONLY);
+    if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(127);
+    if (in != STDIN_FILENO) close(in);
+  } else {
+    close(STDIN_FILENO);
+  }
+  if (setup.out == ChildStdout::DevFull) {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(127);
+    close(full);
+  } else if (setup.out == ChildStdout::Closed) {
+    close(STDOUT_FILENO);
+  } else if (dup2(outFd, STDOUT_FILENO) < 0) {
+    _exit(127);
+  }
+  if (dup2(errFd, STDERR_FILENO) < 0) _exit(127);
+  struct sigaction pipeAction {};
+  pipeAction.sa_handler = setup.ignoreSigpipe ? SIG_IGN : SIG_DFL;
+  sigemptyset(&pipeAction.sa_mask);
+  if (sigaction(SIGPIPE, &pipeAction, nullptr) != 0) _exit(127);
+  if (setup.addressSpaceLimit) {
+    const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  }
+  execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+}  // namespace
+
+bool RunsUnderWrapper() { return !wrapperWords().empty(); }
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+  return RunProcessWith(program, args, {});
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const ProcessInput& input) {
+  return RunProcessWith(program, args, {.in = input});
+}
+
+ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
+                             const ProcessSetup& setup) {
+  int inPipe[2] = {-1, -1};
+  int outPipe[2] = {-1, -1};
+  int errPipe[2] = {-1, -1};
+  const auto* piped = std::get_if<PipedInput>(&setup.in);
+  const auto* opened = std::get_if<OpenedInput>(&setup.in);
+  if (piped != nullptr && pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (inPipe[1] >= 0) fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const bool outPiped = setup.out == ChildStdout::Collected || setup.out == ChildStdout::BrokenPipe;
+  if (outPiped && pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  // No reader from the start: the child's first write finds the pipe broken.
+  if (setup.out == ChildStdout::BrokenPipe) closeIfOpen(outPipe[0]);
+
+  std::vector<std::string> words = wrapperWords();
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    execChild(argv.data(), setup, opened != nullptr ? opened->path.c_str() : nullptr, inPipe[0], outPipe[1],
+              errPipe[1]);
+  }
+  closeIfOpen(inPipe[0]);
+  closeIfOpen(outPipe[1]);
+  closeIfOpen(errPipe[1]);
+
+  ProcessResult result;
+  // Blocked only here, after the fork: the child starts with the mask of
+  // this process, and SIGPIPE must reach it as the setup says.
+  const NoSigpipe noSigpipe;
+  drain(outPipe[0], errPipe[0], result.out, result.err, inPipe[1], piped != nullptr ? piped->bytes : "");
+  collectExit(pid, result);
   return result;
 }
 

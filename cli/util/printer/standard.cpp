@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "lib/output/output.hpp"
+
 namespace orsolan::cli::util::printer {
 namespace {
 
-// Writes text and a line break; a failed write is ignored. The text may be
-// a secret (a seed, a key), so it goes to the stream as it is, never through
-// a copy of its own.
+// Writes text and a line break. A failed write is not reported here: the
+// stream keeps it, and the invocation fails when its output is checked at the
+// end. The text may be a secret (a seed, a key), so it goes to the stream as
+// it is, never through a copy of its own.
 void writeLine(std::FILE* to, std::string_view text) {
   if (!text.empty()) static_cast<void>(std::fwrite(text.data(), 1, text.size(), to));
   static_cast<void>(std::fputc('\n', to));
@@ -34,6 +37,6 @@ lib::error::Status StandardPrinter::JSON(const JsonValue& obj) {
 
 void StandardPrinter::Text(std::string_view text) { writeLine(out, text); }
 
-std::unique_ptr<Printer> NewStandardOutputPrinter() { return std::make_unique<StandardPrinter>(stdout); }
+std::unique_ptr<Printer> NewStandardOutputPrinter() { return std::make_unique<StandardPrinter>(lib::output::StandardOutput()); }
 
 }  // namespace orsolan::cli::util::printer

@@ -22,7 +22,8 @@ class StandardPrinter final : public Printer {
   std::FILE* out;
 };
 
-// A new StandardPrinter bound to standard output.
+// A new StandardPrinter bound to standard output, the checked stream of
+// lib/output that Execute also writes to and checks.
 [[nodiscard]] std::unique_ptr<Printer> NewStandardOutputPrinter();
 
 }  // namespace orsolan::cli::util::printer

@@ -1,15 +1,24 @@
 // The program's entry into the tree: ScrubSeedValues takes exactly the seed
-// values out of the process's argument memory, and the whole tree run
-// in-process copes with words of a mebibyte.
+// values out of the process's argument memory, the whole tree run
+// in-process copes with words of a mebibyte, and a run whose output cannot be
+// written fails.
 #include "cli/cmd/root.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/startup.hpp"
 #include "lib/hex/hex.hpp"
+#include "lib/output/output.hpp"
 #include "orsolan.hpp"
 #include "tests/cli/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
@@ -66,11 +75,16 @@ TEST(ScrubSeedValues, TakesOutExactlyTheSeedValues) {
       {"words after -- are positional", {"--seed", "ab", "--", "--seed", "cd", "--seed=ef"},
        {"--seed", "xx", "--", "--seed", "cd", "--seed=ef"}},
       {"a -- given as the value is a value", {"--seed", "--", "--seed", "ab"}, {"--seed", "xx", "--seed", "xx"}},
+      {"slips of the dashes: the text after -seed= and ---seed=",
+       {"portfolio", "account", "create", "-seed=" + seed, "---seed=abc", "----seed=", "--index", "0"},
+       {"portfolio", "account", "create", "-seed=" + x64, "---seed=xxx", "----seed=", "--index", "0"}},
+      {"slips of the dashes: the word after -seed and ---seed", {"-seed", "ab", "---seed", "cd=ef", "-seed"},
+       {"-seed", "xx", "---seed", "xxxxx", "-seed"}},
       {"other flags and look-alikes stay",
-       {"--index", "5", "--mnemonic", "--seeds", "a", "-seed", "b", "--seed-x=c", "--seedy=1", "-s", "d", "seed", "e",
-        "---seed", "f", "--SEED", "g", "--seed\xff", "h"},
-       {"--index", "5", "--mnemonic", "--seeds", "a", "-seed", "b", "--seed-x=c", "--seedy=1", "-s", "d", "seed", "e",
-        "---seed", "f", "--SEED", "g", "--seed\xff", "h"}},
+       {"--index", "5", "--mnemonic", "--seeds", "a", "-s", "d", "seed", "e", "seed=f", "--SEED", "g", "-Seed=g",
+        "--seed\xff", "h", "--seed-x=c", "--seedy=1", "-", "i", "--", "-seed=j"},
+       {"--index", "5", "--mnemonic", "--seeds", "a", "-s", "d", "seed", "e", "seed=f", "--SEED", "g", "-Seed=g",
+        "--seed\xff", "h", "--seed-x=c", "--seedy=1", "-", "i", "--", "-seed=j"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -188,6 +202,82 @@ TEST_F(InProcess, AMebibyteTextIsEchoed) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, text + "\n");
   EXPECT_EQ(r.err, "");
+}
+
+// ExecuteWith on an output stream that fails: the run fails whatever it
+// wrote, with the error of the write, on the error stream.
+class FailingOutput : public InProcess {
+ protected:
+  enum class Sink { CheckedFullDevice, CheckedBrokenPipe, PlainFullDevice };
+
+  static Outcome ExecuteOn(Sink sink, const std::vector<std::string>& args) {
+    int fds[2] = {-1, -1};
+    if (sink == Sink::CheckedBrokenPipe) {
+      EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+      close(fds[0]);
+    } else {
+      fds[1] = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    }
+    EXPECT_GE(fds[1], 0);
+    const lib::output::CheckedStream checked(fds[1]);
+    std::FILE* plain = sink == Sink::PlainFullDevice ? fdopen(fds[1], "w") : nullptr;
+    std::FILE* out = plain != nullptr ? plain : checked.File();
+
+    std::unique_ptr<util::printer::Printer> printer = std::make_unique<util::printer::StandardPrinter>(out);
+    std::swap(ResultPrinter, printer);
+    tests::CapturedFile err;
+    Outcome r;
+    r.status = ExecuteWith(args, {.out = out, .err = err.File()});
+    r.err = err.Text();
+    std::swap(ResultPrinter, printer);
+    if (plain != nullptr) {
+      std::fclose(plain);
+    } else {
+      close(fds[1]);
+    }
+    return r;
+  }
+};
+
+TEST_F(FailingOutput, FailsWithTheErrorOfTheWrite) {
+  const std::string seed = "000102030405060708090a0b0c0d0e0f";
+  const std::string noSpace = "Error: write error: No space left on device\n";
+  const std::string missing = "required flag(s) \"index\", \"seed\" not set";
+  struct Row {
+    const char* name;
+    Sink sink;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"a key", Sink::CheckedFullDevice, {"portfolio", "account", "create", "--index", "1", "--seed", seed}, noSpace},
+      {"a new seed", Sink::CheckedFullDevice, {"portfolio", "seed", "generate"}, noSpace},
+      {"help", Sink::CheckedFullDevice, {"help"}, noSpace},
+      {"an error text", Sink::CheckedFullDevice, {"portfolio", "account", "create"},
+       "Error: " + missing + "\n" + kCreateUsage + "\n" + noSpace},
+      {"a completion", Sink::CheckedFullDevice, {"__complete", ""}, noSpace},
+      {"a mnemonic into a broken pipe", Sink::CheckedBrokenPipe,
+       {"portfolio", "seed", "generate", "--mnemonic", "--seed", seed}, "Error: write error: Broken pipe\n"},
+      {"a key to a plain stdio stream", Sink::PlainFullDevice,
+       {"portfolio", "account", "create", "--index", "1", "--seed", seed}, noSpace},
+  };
+  // A write to the broken pipe must fail with EPIPE, not end the test.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previous), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome r = ExecuteOn(row.sink, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+  // The tree is in order for the next invocation.
+  const Outcome after = Execute({"portfolio", "seed", "generate", "--seed", "text"});
+  EXPECT_EQ(after.status, 0);
+  EXPECT_EQ(after.out, "text\n");
 }
 
 }  // namespace

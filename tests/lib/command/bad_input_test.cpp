@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/lib/command/tree.hpp"
+#include "tests/support/terminal_safe.hpp"
 
 namespace orsolan::lib::command::testing {
 namespace {
@@ -73,12 +74,12 @@ TEST_F(BadInput, ThousandsOfWords) {
 TEST_F(BadInput, TruncatedAndInvalidUtf8) {
   const std::vector<Row> rows = {
       {"a truncated sequence in a letter run", {"store", "note", "write", "-\xe2\x82"},
-       Failed("unknown shorthand flag: '\\xe2' in -\xe2\x82", kWriteUsage)},
+       Failed("unknown shorthand flag: '\\xe2' in -\"\\xe2\\x82\"", kWriteUsage)},
       {"an overlong form", {"store", "note", "write", "-\xc0\xaf"},
-       Failed("unknown shorthand flag: '\\xc0' in -\xc0\xaf", kWriteUsage)},
+       Failed("unknown shorthand flag: '\\xc0' in -\"\\xc0\\xaf\"", kWriteUsage)},
       {"a surrogate", {"\xed\xa0\x80"}, UnknownCommand("unknown command \"\\xed\\xa0\\x80\" for \"tool\"")},
       {"a lone continuation byte as the flag name", {"store", "note", "write", "--\x80"},
-       Failed("unknown flag: --\x80", kWriteUsage)},
+       Failed("unknown flag: --\"\\x80\"", kWriteUsage)},
       {"invalid bytes as a positional word", {"store", "note", "write", "\xfe\xff"},
        Ran({"write loud=false text= args=[\xfe\xff]"})},
   };
@@ -95,6 +96,8 @@ const std::vector<std::string> kAlphabet = {
     "-h",    "--help", "-h=",   "-hh",   "--index", "--index=1", "--secret", "--secret=", "--loud", "--loud=false",
     "--text", "1",    "08",     "0x",    "x",     "=",    "-=",        "---x", "--=",    "\xff",
     "-\xc3\xa9", "fail", "--text=fail", "-x", "--nope",
+    // Characters a terminal would act on or show in another's place.
+    "-\x1b[2J", "--\xe2\x80\xae", "---x=\x01", "--a\tb", "\xef\xbb\xbf", "-x=\x07", "a\tb", "`",
 };
 
 TEST_F(BadInput, RandomWordsKeepTheRules) {
@@ -106,6 +109,8 @@ TEST_F(BadInput, RandomWordsKeepTheRules) {
     for (auto& a : args) a = kAlphabet[pick(rng)];
     SCOPED_TRACE(Joined(args));
     const Outcome first = Run(args);
+    EXPECT_TRUE(orsolan::tests::IsTerminalSafe(first.out)) << first.out;
+    EXPECT_TRUE(orsolan::tests::IsTerminalSafe(first.err)) << first.err;
     if (first.error) {
       // An error writes its line to err and nothing to out.
       EXPECT_EQ(first.out, "");

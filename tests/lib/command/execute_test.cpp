@@ -133,7 +133,7 @@ TEST_F(Dispatch, ReportsFlagErrors) {
       {"a value flag at the end", {"store", "key", "create", "--index"},
        Failed("flag needs an argument: --index", kCreateUsage)},
       {"three dashes", {"store", "key", "create", "---index", "1"}, Failed("bad flag syntax: ---index", kCreateUsage)},
-      {"a name starting with =", {"store", "key", "create", "--=1"}, Failed("bad flag syntax: --=1", kCreateUsage)},
+      {"a name starting with =", {"store", "key", "create", "--=1"}, Failed("bad flag syntax: --=", kCreateUsage)},
       {"an unknown long flag", {"store", "note", "write", "--texts", "x"}, Failed("unknown flag: --texts", kWriteUsage)},
       {"an unknown long flag with a value", {"store", "note", "write", "--texts=x"},
        Failed("unknown flag: --texts", kWriteUsage)},
@@ -152,8 +152,45 @@ TEST_F(Dispatch, ReportsFlagErrors) {
       {"a letter is one UTF-8 character", {"store", "note", "write", "-\xc3\xa9x"},
        Failed("unknown shorthand flag: '\xc3\xa9' in -\xc3\xa9x", kWriteUsage)},
       {"an invalid byte is a letter by itself", {"store", "note", "write", "-h\xff\xfe"},
-       Failed("unknown shorthand flag: '\\xff' in -\xff\xfe", kWriteUsage)},
-      {"a control letter", {"store", "note", "write", "-\x1b"}, Failed("unknown shorthand flag: '\\x1b' in -\x1b", kWriteUsage)},
+       Failed("unknown shorthand flag: '\\xff' in -\"\\xff\\xfe\"", kWriteUsage)},
+      {"a control letter", {"store", "note", "write", "-\x1b"},
+       Failed("unknown shorthand flag: '\\x1b' in -\"\\x1b\"", kWriteUsage)},
+  });
+}
+
+// A malformed flag word is echoed up to its first "=": what follows may be a
+// value, and values may be secrets. A word a terminal would not show as it is
+// (controls, format characters, separators, invalid UTF-8) is echoed quoted;
+// only " and \ among the characters Quote escapes leave a word bare.
+TEST_F(Dispatch, EchoesFlagWordsWithoutValuesOrRawControls) {
+  RunRows({
+      {"three dashes and a value", {"store", "key", "create", "---secret=c0ffee"},
+       Failed("bad flag syntax: ---secret=", kCreateUsage)},
+      {"a value after --= goes too", {"store", "key", "create", "--=c0ffee=1"}, Failed("bad flag syntax: --=", kCreateUsage)},
+      {"one dash and a value", {"store", "key", "create", "-secret=c0ffee"},
+       Failed("unknown shorthand flag: 's' in -secret=", kCreateUsage)},
+      {"one dash after a known letter", {"store", "note", "write", "-hs=c0ffee"},
+       Failed("unknown shorthand flag: 's' in -s=", kWriteUsage)},
+      {"an unknown long flag keeps only its name", {"store", "key", "create", "--Secret=c0ffee"},
+       Failed("unknown flag: --Secret", kCreateUsage)},
+      {"an escape sequence in a name", {"store", "note", "write", "--a\x1b[2J"},
+       Failed("unknown flag: --\"a\\x1b[2J\"", kWriteUsage)},
+      {"an escape sequence before the =", {"store", "note", "write", "---a\x1b[2J=c0ffee"},
+       Failed("bad flag syntax: \"---a\\x1b[2J=\"", kWriteUsage)},
+      {"an escape sequence after the = is cut off", {"store", "note", "write", "---a=\x1b[2J"},
+       Failed("bad flag syntax: ---a=", kWriteUsage)},
+      {"a right-to-left override", {"store", "note", "write", "--\xe2\x80\xae" "dlrow"},
+       Failed("unknown flag: --\"\\u202edlrow\"", kWriteUsage)},
+      {"a byte order mark as a letter", {"store", "note", "write", "-\xef\xbb\xbf"},
+       Failed("unknown shorthand flag: '\\ufeff' in -\"\\ufeff\"", kWriteUsage)},
+      {"a no-break space", {"store", "note", "write", "--a\xc2\xa0" "b"}, Failed("unknown flag: --\"a\\u00a0b\"", kWriteUsage)},
+      {"a private-use character beyond U+FFFF", {"store", "note", "write", "--\xf3\xb0\x80\x80"},
+       Failed("unknown flag: --\"\\U000f0000\"", kWriteUsage)},
+      {"a tab", {"store", "note", "write", "--a\tb"}, Failed("unknown flag: --\"a\\tb\"", kWriteUsage)},
+      {"a non-ASCII letter stays bare", {"store", "note", "write", "--caf\xc3\xa9"},
+       Failed("unknown flag: --caf\xc3\xa9", kWriteUsage)},
+      {"quotes and backslashes stay bare", {"store", "note", "write", "---\"a\\b'"},
+       Failed("bad flag syntax: ---\"a\\b'", kWriteUsage)},
   });
 }
 

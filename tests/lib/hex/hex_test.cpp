@@ -101,8 +101,39 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"InvalidByteIsReplacementCharacter", "\xFF" "00", {}, "invalid hex character U+FFFD " + kFFFD},
         DecodeCase{"TruncatedSequenceAtEnd", "00\xC3", {}, "invalid hex character U+FFFD " + kFFFD},
         DecodeCase{"LoneContinuationByte", "0\x80", {}, "invalid hex character U+FFFD " + kFFFD},
+        DecodeCase{"FormatCharacterIsEscaped", "00\xE2\x80\xAE", {}, "invalid hex character U+202E '\\u202e'"},
         DecodeCase{"FullWidthDigitIsNotADigit", "\xEF\xBC\x91", {}, "invalid hex character U+FF11 '\xEF\xBC\x91'"}),
     [](const testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.name); });
+
+// Digits are computed, not looked up: every byte value, in either place of a
+// pair and as the last of an odd text, against a plain reading of the digits.
+TEST(HexDecode, EveryByteValueInEveryPlace) {
+  const auto digit = [](unsigned c) -> int {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+  };
+  for (unsigned c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    const int d = digit(c);
+    SCOPED_TRACE(c);
+    for (const std::string& text : {std::string{ch, '7'}, std::string{'7', ch}, std::string{'7', '7', ch}}) {
+      const auto decoded = Decode(text);
+      if (d < 0) {
+        ASSERT_FALSE(decoded.has_value());
+        EXPECT_TRUE(decoded.error().Text().starts_with("invalid hex character U+")) << decoded.error().Text();
+      } else if (text.size() == 3) {
+        ASSERT_FALSE(decoded.has_value());
+        EXPECT_EQ(decoded.error().Text(), "odd length hex string");
+      } else {
+        ASSERT_TRUE(decoded.has_value()) << decoded.error().Text();
+        const unsigned expected = text[0] == '7' ? 0x70U + static_cast<unsigned>(d) : static_cast<unsigned>(d) * 16 + 7;
+        EXPECT_EQ(ToVector(*decoded), std::vector<std::uint8_t>{static_cast<std::uint8_t>(expected)});
+      }
+    }
+  }
+}
 
 TEST(HexDecode, EmptyTextIsAPresentEmptyValue) {
   const auto decoded = Decode("");

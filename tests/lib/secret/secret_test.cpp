@@ -152,5 +152,31 @@ TEST(WipeOnExit, WipesHoweverTheScopeEnds) {
   EXPECT_EQ(log.TimesWiped(secret), 2U);
 }
 
+// Equality looks at every byte: a difference at either end, in any bit, or in
+// the size makes two secrets unequal.
+TEST(Equality, ComparesSizesAndEveryByte) {
+  const auto base = Pattern(32, 1);
+  const Array<32> a{std::span<const std::uint8_t, 32>(base.data(), 32)};
+  EXPECT_TRUE(a == a.Clone());
+  EXPECT_TRUE(Bytes(base) == Bytes(base));
+  EXPECT_TRUE(Bytes() == Bytes());
+  EXPECT_TRUE(String("") == String(""));
+  EXPECT_TRUE(String("abandon ability") == String("abandon ability"));
+  for (const std::size_t at : {std::size_t{0}, std::size_t{17}, std::size_t{31}}) {
+    for (const std::uint8_t bit : {std::uint8_t{0x01}, std::uint8_t{0x80}}) {
+      auto other = base;
+      other[at] ^= bit;
+      SCOPED_TRACE(::testing::Message() << "byte " << at << " bit " << int{bit});
+      EXPECT_FALSE(a == Array<32>(std::span<const std::uint8_t, 32>(other.data(), 32)));
+      EXPECT_FALSE(Bytes(base) == Bytes(other));
+    }
+  }
+  EXPECT_FALSE(Bytes(base) == Bytes(std::span(base).first(31)));
+  EXPECT_FALSE(Bytes() == Bytes(std::span(base).first(1)));
+  EXPECT_FALSE(String("abandon") == String("abandon "));
+  EXPECT_FALSE(String("abandon ability") == String("abandon abilitz"));
+  EXPECT_TRUE(Equal(nullptr, nullptr, 0));
+}
+
 }  // namespace
 }  // namespace orsolan::lib::secret

@@ -114,6 +114,21 @@ TEST(Quote, EscapesWhatCannotBeShown) {
       {"truncated sequence, byte by byte", "\xe2\x82", "\"\\xe2\\x82\""},
       {"surrogate, byte by byte", "\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},
       {"overlong slash", "\xc0\xaf", "\"\\xc0\\xaf\""},
+      {"right-to-left override", "a\xe2\x80\xae" "b", "\"a\\u202eb\""},
+      {"byte order mark", "\xef\xbb\xbf", "\"\\ufeff\""},
+      {"zero width space", "\xe2\x80\x8b", "\"\\u200b\""},
+      {"no-break space", "1\xc2\xa0" "2", "\"1\\u00a02\""},
+      {"line separator", "\xe2\x80\xa8", "\"\\u2028\""},
+      {"ideographic space", "\xe3\x80\x80", "\"\\u3000\""},
+      {"private use", "\xee\x80\x80", "\"\\ue000\""},
+      {"private use beyond U+FFFF", "\xf4\x8f\xbf\xbd", "\"\\U0010fffd\""},
+      {"unassigned", "\xf0\x9f\xbf\xbf", "\"\\U0001ffff\""},
+      {"noncharacter", "\xef\xbf\xbf", "\"\\uffff\""},
+      {"language tag beyond U+FFFF", "\xf3\xa0\x80\x81", "\"\\U000e0001\""},
+      {"combining mark is kept", "e\xcc\x81", "\"e\xcc\x81\""},
+      {"other scripts are kept", "\xd0\xb4\xd7\x90\xe4\xb8\xad", "\"\xd0\xb4\xd7\x90\xe4\xb8\xad\""},
+      {"symbols and punctuation are kept", "\xc2\xa9\xe2\x80\x94\xc2\xbf", "\"\xc2\xa9\xe2\x80\x94\xc2\xbf\""},
+      {"replacement character is kept", "\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +147,8 @@ TEST(QuoteLetter, QuotesTheFirstCharacterOnly) {
       {"newline", "\n", "'\\n'"},
       {"control", "\x01", "'\\x01'"},
       {"C1 control", "\xc2\x9b", "'\\u009b'"},
+      {"right-to-left override", "\xe2\x80\xae", "'\\u202e'"},
+      {"private use beyond U+FFFF", "\xf3\xb0\x80\x80", "'\\U000f0000'"},
       {"two-byte character", "\xc3\xa9x", "'\xc3\xa9'"},
       {"four-byte character", "\xf0\x9f\x98\x80", "'\xf0\x9f\x98\x80'"},
       {"invalid byte", "\xff\xfe", "'\\xff'"},
@@ -141,6 +158,50 @@ TEST(QuoteLetter, QuotesTheFirstCharacterOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(QuoteLetter(c.input), c.quoted);
+  }
+}
+
+// The test behind every word shown bare: what Quote would leave as it is,
+// " and \ aside.
+TEST(QuoteUnlessShown, QuotesOnlyWhatQuoteWouldEscape) {
+  const std::vector<QuoteCase> cases = {
+      {"plain", "--name", "--name"},
+      {"empty", "", ""},
+      {"quotes and backslashes", "a\"b\\c'`", "a\"b\\c'`"},
+      {"non-ASCII letters", "caf\xc3\xa9 \xd0\xb4", "caf\xc3\xa9 \xd0\xb4"},
+      {"an escape sequence", "a\x1b[2J", "\"a\\x1b[2J\""},
+      {"a quote beside a control is escaped too", "\"\x01", "\"\\\"\\x01\""},
+      {"a tab", "a\tb", "\"a\\tb\""},
+      {"a line break", "a\n", "\"a\\n\""},
+      {"DEL", "\x7f", "\"\\x7f\""},
+      {"a C1 control", "\xc2\x85", "\"\\u0085\""},
+      {"a format character", "\xef\xbb\xbf" "x", "\"\\ufeffx\""},
+      {"an invalid byte", "x\xff", "\"x\\xff\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QuoteUnlessShown(c.input), c.quoted);
+    EXPECT_EQ(ShowsAsIs(c.input), c.input == c.quoted);
+  }
+}
+
+// Every character Quote leaves bare, and no other, is what ShowsAsIs accepts,
+// and a bare character is never a control, a separator or a format character.
+TEST(ShowsAsIs, AgreesWithQuoteOnEveryScalarValue) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string s;
+    AppendUtf8(s, c);
+    const std::string quoted = Quote(s);
+    const bool bare = quoted == "\"" + s + "\"";
+    ASSERT_EQ(ShowsAsIs(s), bare || c == U'"' || c == U'\\') << std::hex << static_cast<unsigned>(c);
+    if (!bare && c != U'"' && c != U'\\') {
+      ASSERT_EQ(quoted[1], '\\') << std::hex << static_cast<unsigned>(c);
+    }
+  }
+  EXPECT_TRUE(ShowsAsIs(" "));
+  for (const char* notShown : {"\xc2\xa0", "\xe2\x80\x80", "\xe2\x80\xa9", "\xc2\xad", "\xd8\x80", "\xf3\xa0\x80\xa0"}) {
+    EXPECT_FALSE(ShowsAsIs(notShown)) << Quote(notShown);
   }
 }
 
@@ -156,10 +217,13 @@ TEST(QuoteWordList, BackQuotesWhatItCan) {
       {"one word", {"nothing"}, "[`nothing`]"},
       {"words and spaces", {"a b", "c"}, "[`a b` `c`]"},
       {"an empty word", {""}, "[``]"},
-      {"a tab may stand in back quotes", {"a\tb"}, "[`a\tb`]"},
-      {"non-ASCII letters may too", {"caf\xc3\xa9"}, "[`caf\xc3\xa9`]"},
+      {"a tab is quoted", {"a\tb"}, "[\"a\\tb\"]"},
+      {"non-ASCII letters may stand in back quotes", {"caf\xc3\xa9"}, "[`caf\xc3\xa9`]"},
+      {"a right-to-left override", {"\xe2\x80\xae" "cba"}, "[\"\\u202ecba\"]"},
+      {"a no-break space", {"a\xc2\xa0" "b"}, "[\"a\\u00a0b\"]"},
       {"a back quote", {"a`b"}, "[\"a`b\"]"},
       {"a double quote stays in back quotes", {"a\"b"}, "[`a\"b`]"},
+      {"a backslash stays in back quotes", {"a\\b"}, "[`a\\b`]"},
       {"a newline", {"a\nb"}, "[\"a\\nb\"]"},
       {"an escape sequence", {"bad\x1b[31m"}, "[\"bad\\x1b[31m\"]"},
       {"DEL", {"\x7f"}, "[\"\\x7f\"]"},

@@ -2,7 +2,9 @@
 // seed, asks the vault core for the account's key and writes it in hex.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/util/printer/printer.hpp"
@@ -16,10 +18,13 @@ class Account {
   explicit Account(util::printer::Printer& resultPrinter) : printer(resultPrinter) {}
 
   // Writes the key of the account selected by the index and seed flags as
-  // 64 lower-case hex digits. Nothing is written on failure.
+  // 64 lower-case hex digits. A seed flag of "-" reads the seed text from
+  // standard input. Nothing is written on failure.
   [[nodiscard]] lib::error::Status Create(lib::command::Command& cmd, const std::vector<std::string>& args);
 
  private:
+  [[nodiscard]] lib::error::Status createFrom(std::string_view seedText, std::int64_t index);
+
   util::printer::Printer& printer;
 };
 

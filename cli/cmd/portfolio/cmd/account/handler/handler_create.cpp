@@ -1,5 +1,9 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
+
+#include <unistd.h>
+
+#include "cli/util/seedinput/seedinput.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
@@ -17,11 +21,20 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
   const lib::secret::WipeOnExit wipeSeedText(*seedText);
 
+  if (*seedText == util::seedinput::kFromStandardInput) {
+    const auto typed = util::seedinput::ReadSeedText(STDIN_FILENO);
+    if (!typed) return Fail(Wrap("failed to read the seed from standard input", typed.error()));
+    return createFrom(typed->view(), *index);
+  }
+  return createFrom(*seedText, *index);
+}
+
+Status Account::createFrom(std::string_view seedText, std::int64_t index) {
   // An empty text decodes to a present, empty seed, which the derivation
   // then refuses as too short.
-  const auto seed = lib::hex::Decode(*seedText);
+  const auto seed = lib::hex::Decode(seedText);
   if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
-  const auto key = CreateAccount(seed->span(), *index);
+  const auto key = CreateAccount(seed->span(), index);
   if (!key) return Fail(Wrap("failed to create account", key.error()));
 
   printer.Text(lib::hex::Encode(key->span()).view());

@@ -17,7 +17,9 @@ class Seed {
   explicit Seed(util::printer::Printer& resultPrinter) : printer(resultPrinter) {}
 
   // Writes a new seed in hex, or a mnemonic, or the given seed text as it is,
-  // as the mnemonic and seed flags select. Nothing is written on failure.
+  // as the mnemonic and seed flags select. With the mnemonic flag, a seed
+  // flag of "-" reads the seed text from standard input; without it, "-" is
+  // a text like any other. Nothing is written on failure.
   [[nodiscard]] lib::error::Status Generate(lib::command::Command& cmd, const std::vector<std::string>& args);
 
  private:
