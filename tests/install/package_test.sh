@@ -55,7 +55,7 @@ check_fields() {
 common=(Version "$version" Architecture "$arch" Priority optional Source orsolan-cli Maintainer "?*<?*@?*>")
 check_fields "$cli" Package orsolan-cli Section utils "${common[@]}" \
     Depends "*libc6*" Depends "*libssl3*"
-check_fields "$dev" Package liborsolan-dev Section libdevel "${common[@]}" Depends "libssl-dev (>= 3)"
+check_fields "$dev" Package liborsolan-dev Section libdevel "${common[@]}" Depends "libssl-dev (>= 3), libutf8proc-dev"
 
 # Contents: only the expected paths, all owned by root, the program
 # executable and everything else read-only.
