@@ -1,7 +1,11 @@
 #include "cli/startup.hpp"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,21 @@ void disableCoreDumps() noexcept {
   (void)prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
+// A standard descriptor the process was started without would be taken by
+// the first file the process or a library opens, and a seed meant for
+// standard output would be written into that file. Each missing one is held
+// by /dev/null opened the wrong way round (standard input for writing, the
+// output streams for reading): a read or write on it still fails with EBADF,
+// exactly as on a closed descriptor, so every message stays as it was.
+void holdStandardDescriptors() noexcept {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so open() returns fd itself.
+    const int held = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (held >= 0 && held != fd) (void)close(held);
+  }
+}
+
 // Registration can only fail on a programming error (a flag name used
 // twice); it is reported like any other fatal start-up failure.
 void exitOnFailure(const lib::error::Status& status) {
@@ -41,6 +60,7 @@ void startUp() {
   done = true;
 
   disableCoreDumps();
+  holdStandardDescriptors();
   cmd::initResultPrinter();
   cmd::portfolio::Register();
   initBLSOrExit();

@@ -1,5 +1,7 @@
 // Start-up assembly of the program, in the order the program's output
-// depends on: core dumps off (the process holds secrets), the result
+// depends on: core dumps off (the process holds secrets), standard
+// descriptors the process was started without held so no file can take
+// their place, the result
 // printer, `portfolio` under the root, the BLS library (a failure ends the
 // process here, before any command line is looked at), then the account and
 // seed modules.
