@@ -12,15 +12,19 @@ install(TARGETS orsolan-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONEN
 # Stripped installs (cpack, cmake --install --strip) drop what Debian's
 # dh_strip drops: CMake's own strip leaves the compiler's .comment and .note
 # sections in the program and does not touch static libraries at all.
-find_program(ORSOLAN_STRIP NAMES strip REQUIRED)
+# The toolchain's strip (CMAKE_STRIP), which knows the target's objects.
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "no strip program found for the toolchain (CMAKE_STRIP)")
+endif()
 function(orsolan_strip_installed component kind)
   set(flags --remove-section=.comment --remove-section=.note)
   if(kind STREQUAL "ARCHIVE")
     list(APPEND flags --strip-debug --enable-deterministic-archives)
   endif()
+  list(JOIN flags " " flags)
   foreach(file IN LISTS ARGN)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-  execute_process(COMMAND \"${ORSOLAN_STRIP}\" ${flags} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\"
+  execute_process(COMMAND \"${CMAKE_STRIP}\" ${flags} \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\"
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()" COMPONENT ${component})
   endforeach()
