@@ -50,8 +50,7 @@ bash "$source/tests/install/check_prefix.sh" "$tmp/moved" "$libdir" "$source" "$
 
 p=$tmp/moved
 sed "s|^$tmp/staged/|$p/|" "$build/install_manifest.txt" | xargs -d '\n' rm
-rmdir "$p"/include/orsolan/lib/error "$p"/include/orsolan/lib/secret "$p"/include/orsolan/lib \
-    "$p"/include/orsolan "$p"/"$libdir"/cmake/orsolan
+rmdir "$p"/include/orsolan/lib/* "$p"/include/orsolan/lib "$p"/include/orsolan "$p"/"$libdir"/cmake/orsolan
 rmdir --ignore-fail-on-non-empty "$p"/"$libdir"/cmake "$p"/"$libdir"/pkgconfig "$p"/share/man/man1 \
     "$p"/share/bash-completion/completions "$p"/share/bash-completion "$p"/share/zsh/vendor-completions \
     "$p"/share/zsh "$p"/share/fish/vendor_completions.d "$p"/share/fish
