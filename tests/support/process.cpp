@@ -153,7 +153,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 }
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const ProcessInput& input) {
-  return RunProcessWith(program, args, {.in = input});
+  ProcessSetup setup;
+  setup.in = input;
+  return RunProcessWith(program, args, setup);
 }
 
 ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
