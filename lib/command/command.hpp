@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/command/flag.hpp"
 #include "lib/error/error.hpp"
 
 namespace orsolan::lib::command {
@@ -36,23 +37,6 @@ class Command;
 
 // The run operation of a command: the command itself and its positional words.
 using RunFunc = std::function<Status(Command& cmd, const std::vector<std::string>& args)>;
-
-enum class FlagKind { String, Int, Bool };
-
-struct Flag {
-  std::string name;
-  char shorthand = 0;  // one-letter form, or 0 for none
-  std::string usage;
-  FlagKind kind = FlagKind::String;
-  std::string defaultText;  // the default in its text form ("", "0", "false", ...)
-
-  // Parsed state of the current invocation.
-  std::string stringValue;  // the current value in text form, whatever the kind ("16" for 0x10)
-  std::int64_t intValue = 0;
-  bool boolValue = false;
-  bool changed = false;  // given on the command line
-  bool required = false;
-};
 
 // A set of flags, listed in name order. Flags are owned by the set that
 // registered them; a command's merged set refers to them.
