@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,6 +25,7 @@
 #include "lib/eip2333/mod_r.hpp"
 #include "lib/sha256/sha256.hpp"
 #include "orsolan.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace {
 
@@ -75,13 +75,10 @@ std::string ToHex(std::span<const std::uint8_t> bytes) {
 }
 
 nlohmann::json Load(const char* name) {
-  const std::string path = std::string(ORSOLAN_BENCH_DATA_DIR) + "/" + name;
-  std::ifstream in(path);
-  if (!in) Refuse("cannot read " + path);
   try {
-    return nlohmann::json::parse(in);
+    return orsolan::tests::LoadVectors(name);
   } catch (const std::exception& e) {
-    Refuse("cannot parse " + path + ": " + e.what());
+    Refuse(std::string(name) + ": " + e.what());
   }
 }
 

@@ -14,8 +14,17 @@
 //     run with other digits in the seed fails in the same words;
 //   - no message holds a byte below 0x20 but the line breaks and tabs of its
 //     own layout, nor any other character that %q escapes (the result line
-//     that echoes a seed text is the user's text, and exempt).
+//     that echoes a seed text is the user's text, and exempt);
+//   - a mnemonic shown is one the test reference decodes, checksum included.
 // Completion requests must succeed and write nothing to standard error.
+//
+// Where the words have a plain meaning (the three words of a leaf command
+// first, then only that leaf's own long flags, words without a dash, and
+// "--"), the outcome is also worked out from the words alone, without the
+// parser, and must be exactly that: the key of the seed and index given, by
+// the test reference; the reference's mnemonic of the seed given; a new seed
+// or a new 24-word mnemonic; the seed text echoed; or, where the words cannot
+// lead to a result, a failure.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,12 +42,14 @@
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
-#include "lib/bip39/bip39.hpp"
-#include "tests/cli/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
+#include "tests/support/captured_output.hpp"
+#include "tests/support/reference.hpp"
 #include "tests/support/terminal_safe.hpp"
 
 namespace {
+
+namespace reference = orsolan::tests::reference;
 
 struct Outcome {
   int status = -1;
@@ -98,7 +110,7 @@ const Texts& texts() {
     }
     const Outcome topic = run({"help", "no-such-topic"});
     k.rootUsageWithoutFlags = topic.err.substr(topic.err.find('\n') + 1);
-    for (const auto w : orsolan::lib::bip39::EnglishWords()) k.words.insert(w);
+    for (const auto& w : reference::EnglishWords()) k.words.insert(w);
     return k;
   }();
   return t;
@@ -194,9 +206,157 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
   const std::string_view r = std::string_view(o.out).substr(0, o.out.size() - 1);
   if (r.size() == 64 && isLowerHex(r)) return;
-  if (isMnemonic(r)) return;
+  // An echoed seed text may look like words of the list.
   if (isEchoOfAWord(r, words)) return;
+  if (isMnemonic(r)) {
+    if (!reference::EntropyOfMnemonic(r)) broken("a mnemonic's checksum is right", words, o);
+    return;
+  }
   broken("a success shows help or one result", words, o);
+}
+
+// ---- The outcome the words call for, worked out without the parser ----------
+
+struct Expected {
+  enum class Kind { Failure, Exact, NewSeed, NewMnemonic } kind;
+  std::string out;  // for Exact: the whole standard output
+};
+
+std::optional<reference::Bytes> decodeHex(std::string_view text) {
+  if (text.size() % 2 != 0 || !isHex(text)) return std::nullopt;
+  reference::Bytes bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(std::string(text.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// An index written in plain decimal: "0", or digits without a leading zero,
+// with an optional "-". Any other spelling has rules of its own (bases,
+// underscores, "+"), which the integer flag's target checks; it is left out.
+enum class IndexText { Other, OutOfRange, Plain };
+IndexText readIndex(std::string_view text, std::int64_t& value) {
+  const bool negative = text.starts_with('-');
+  const std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return IndexText::Other;
+  }
+  if (digits[0] == '0' && (digits.size() > 1 || negative)) return IndexText::Other;
+  if (digits.size() > 19) return IndexText::OutOfRange;
+  const std::uint64_t magnitude = std::stoull(std::string(digits));
+  const std::uint64_t limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+  if (magnitude > limit) return IndexText::OutOfRange;
+  value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return IndexText::Plain;
+}
+
+bool isPrintableAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
+  using Kind = Expected::Kind;
+  if (words.size() < 3 || words[0] != "portfolio") return std::nullopt;
+  const bool create = words[1] == "account" && words[2] == "create";
+  if (!create && !(words[1] == "seed" && words[2] == "generate")) return std::nullopt;
+
+  std::optional<std::string> seed;
+  std::optional<std::int64_t> index;
+  bool mnemonic = false;
+  bool failed = false;  // a flag word that cannot be parsed, after which the parse stops
+  for (std::size_t i = 3; i < words.size() && !failed; ++i) {
+    const std::string_view w = words[i];
+    if (w == "--") break;
+    if (w.size() < 2 || w[0] != '-') continue;  // a positional word, which both leaves ignore
+    if (!w.starts_with("--")) return std::nullopt;
+    const std::size_t eq = w.find('=');
+    const std::string_view name = w.substr(2, eq == std::string_view::npos ? eq : eq - 2);
+    std::optional<std::string_view> value;
+    if (eq != std::string_view::npos) value = w.substr(eq + 1);
+    if (name == "mnemonic" && !create) {
+      if (!value || *value == "true") {
+        mnemonic = true;
+      } else if (*value == "false") {
+        mnemonic = false;
+      } else {
+        return std::nullopt;
+      }
+      continue;
+    }
+    if (name != "seed" && !(name == "index" && create)) return std::nullopt;
+    if (!value) {
+      if (i + 1 == words.size()) {
+        failed = true;  // the flag needs an argument
+        break;
+      }
+      value = words[++i];
+    }
+    if (name == "seed") {
+      seed = std::string(*value);
+      continue;
+    }
+    std::int64_t v = 0;
+    switch (readIndex(*value, v)) {
+      case IndexText::Other:
+        return std::nullopt;
+      case IndexText::OutOfRange:
+        failed = true;
+        break;
+      case IndexText::Plain:
+        index = v;
+        break;
+    }
+  }
+  if (failed) return Expected{Kind::Failure, ""};
+
+  if (create) {
+    if (!seed || !index) return Expected{Kind::Failure, ""};
+    const auto bytes = decodeHex(*seed);
+    if (!bytes || *index < 0 || *index > 2147483647) return Expected{Kind::Failure, ""};
+    const auto key = reference::AccountKey(*bytes, static_cast<std::uint32_t>(*index));
+    if (!key) return Expected{Kind::Failure, ""};
+    return Expected{Kind::Exact, reference::Hex(*key) + "\n"};
+  }
+  const std::string text = seed.value_or("");
+  if (text.empty()) return Expected{mnemonic ? Kind::NewMnemonic : Kind::NewSeed, ""};
+  if (!mnemonic) {
+    if (!isPrintableAscii(text)) return std::nullopt;
+    return Expected{Kind::Exact, text + "\n"};
+  }
+  const auto bytes = decodeHex(text);
+  const auto phrase = bytes ? reference::Mnemonic(*bytes) : std::nullopt;
+  if (!phrase) return Expected{Kind::Failure, ""};
+  return Expected{Kind::Exact, *phrase + "\n"};
+}
+
+void checkExpected(const std::vector<std::string>& words, const Outcome& o, const Expected& e) {
+  using Kind = Expected::Kind;
+  if (e.kind == Kind::Failure) {
+    if (o.status != 1) broken("words that cannot lead to a result fail", words, o);
+    return;
+  }
+  if (o.status != 0 || !o.err.empty()) broken("words that lead to a result succeed quietly", words, o);
+  const std::string_view r = std::string_view(o.out).substr(0, o.out.empty() ? 0 : o.out.size() - 1);
+  switch (e.kind) {
+    case Kind::Exact:
+      if (o.out != e.out) {
+        std::fprintf(stderr, "expected stdout: %s", e.out.c_str());
+        broken("the result is the one the words call for", words, o);
+      }
+      break;
+    case Kind::NewSeed:
+      if (!o.out.ends_with('\n') || r.size() != 64 || !isLowerHex(r)) broken("a new seed is 64 hex digits", words, o);
+      break;
+    case Kind::NewMnemonic: {
+      const auto entropy = reference::EntropyOfMnemonic(r);
+      if (!o.out.ends_with('\n') || !entropy || entropy->size() != 32) {
+        broken("a new mnemonic is 24 words with a right checksum", words, o);
+      }
+      break;
+    }
+    case Kind::Failure:
+      break;
+  }
 }
 
 }  // namespace
@@ -236,5 +396,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     checkSuccess(words, o);
   }
+  if (const auto expected = expectedOutcome(words)) checkExpected(words, o, *expected);
   return 0;
 }

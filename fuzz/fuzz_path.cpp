@@ -1,13 +1,14 @@
 // The path walk of the key derivation, on short paths so each run stays
-// cheap. The first input byte chooses the seed's length (0 to 47 bytes), the
+// cheap. The first input byte is the seed's length (0 to 255 bytes), the
 // seed's bytes follow, and the rest is the path. The walk never crashes, and
 // it fails exactly where and how a plain reading of its rules says: "no path"
 // for an empty path, then "seed must be at least 128 bits" before any
 // component, then per component, in order, "no entry", "invalid master",
 // "not master" or "invalid index %q", each "at path component %d". A path
-// that walks gives a key below the group order, and a path whose indices are
-// written another way ("+7", "007", "-0") gives the same key as the plain
-// decimal form.
+// that walks gives exactly the key of the test reference (the derivation
+// written again on OpenSSL alone), and a path whose indices are written
+// another way ("+7", "007", "-0") gives the same key as the plain decimal
+// form.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -21,9 +22,13 @@
 
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/text/text.hpp"
+#include "tests/support/reference.hpp"
 
 namespace {
 
+namespace reference = orsolan::tests::reference;
+
+// The code under test.
 using orsolan::lib::eip2333::DeriveSkAlongPath;
 
 // Keeps a run to a few derivation steps.
@@ -92,7 +97,7 @@ std::optional<std::string> expectedError(std::size_t seedSize, std::string_view 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t seedSize = data[0] % 48;
+  const std::size_t seedSize = data[0];
   if (size < 1 + seedSize) return 0;
   const std::span<const std::uint8_t> seed(data + 1, seedSize);
   const std::string_view path(reinterpret_cast<const char*>(data + 1 + seedSize), size - 1 - seedSize);
@@ -110,10 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     broken("the key is below the group order", path, "");
   }
 
-  // The same indices written plainly lead to the same key.
   std::string plain = "m";
+  std::vector<std::uint32_t> indices;
   const auto parts = split(path);
-  for (std::size_t i = 1; i < parts.size(); ++i) plain += "/" + std::to_string(*index(parts[i]));
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    indices.push_back(*index(parts[i]));
+    plain += "/" + std::to_string(indices.back());
+  }
+  const auto wantKey = reference::DeriveAlongPath(seed, indices);
+  const reference::Bytes key(got->span().begin(), got->span().end());
+  if (!wantKey || key != *wantKey) {
+    const std::string wanted = wantKey ? reference::Hex(*wantKey) : "none";
+    broken("the key is the reference's", path, reference::Hex(key) + ", not " + wanted);
+  }
+
+  // The same indices written plainly lead to the same key.
   if (plain != path) {
     const auto again = DeriveSkAlongPath(seed, plain);
     if (!again || !(*again == *got)) broken("another spelling of the indices gives the same key", path, plain);

@@ -3,10 +3,11 @@
 # Runs the whole test suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, checks the Debian package and that the build is
 # reproducible, runs the end-to-end suite under valgrind's memcheck and each
-# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, and
-# runs the secret-hygiene tests (in-process and end-to-end) and the link check
-# on a dynamically linked release build too, and ends with the whole test
-# suite of the release build. Fails on the first failure.
+# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers,
+# plants known faults in a scratch copy and requires the tests and fuzz targets
+# to catch each one, runs the secret-hygiene tests (in-process and end-to-end)
+# and the link check on a dynamically linked release build too, and ends with
+# the whole test suite of the release build. Fails on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -49,6 +50,9 @@ scripts/memcheck.sh build-memcheck
 
 echo "== fuzzing (libFuzzer under address and undefined sanitizers), ${ORSOLAN_FUZZ_SECONDS:-60} s per target"
 scripts/fuzz.sh "${ORSOLAN_FUZZ_SECONDS:-60}" build-fuzz
+
+echo "== planted faults: each must fail its unit tests and its fuzz targets"
+scripts/plant-faults.sh "${ORSOLAN_FUZZ_SECONDS:-60}" build-faults
 
 # Last, so the run closes on the test runner's summary.
 echo "== test suite"

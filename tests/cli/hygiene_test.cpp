@@ -17,7 +17,7 @@
 #include "cli/startup.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
-#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
 #include "tests/support/heap_watch.hpp"
 #include "tests/support/wipe_log.hpp"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "lib/bls/bls.hpp"
 #include "orsolan.hpp"
 #include "tests/support/hex.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace orsolan {
 namespace {
@@ -21,10 +21,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const nlohmann::json& Vectors() {
-  static const nlohmann::json vectors = [] {
-    std::ifstream in(ORSOLAN_TEST_DATA_DIR "/eip2333-draft.json");
-    return nlohmann::json::parse(in);
-  }();
+  static const nlohmann::json vectors = tests::LoadVectors("eip2333-draft.json");
   return vectors;
 }
 

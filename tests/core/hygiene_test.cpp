@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -23,6 +22,7 @@
 #include "tests/support/hex.hpp"
 #include "tests/support/dead_stack.hpp"
 #include "tests/support/heap_watch.hpp"
+#include "tests/support/vectors.hpp"
 #include "tests/support/wipe_log.hpp"
 
 namespace orsolan {
@@ -31,11 +31,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using tests::DeadStack;
 using tests::WipeLog;
-
-nlohmann::json Load(const char* file) {
-  std::ifstream in(std::string(ORSOLAN_TEST_DATA_DIR) + "/" + file);
-  return nlohmann::json::parse(in);
-}
 
 Bytes FromHex(std::string_view text) { return tests::BytesFromHex(text); }
 
@@ -81,7 +76,7 @@ class Hygiene : public ::testing::Test {
 };
 
 TEST_F(Hygiene, CreateAccountLeavesNoKeyOrLamportChunkBehind) {
-  const auto vector = Load("eip2333-draft.json")["account_path"][0];
+  const auto vector = tests::LoadVectors("eip2333-draft.json")["account_path"][0];
   const Bytes seed = FromHex(vector["seed"].get<std::string>());
   const Bytes key = FromHex(vector["key_hex"].get<std::string>());
   const std::int64_t index = vector["index"].get<std::int64_t>();
@@ -155,7 +150,7 @@ TEST_F(Hygiene, AFailedDerivationLeavesNoKeyBehind) {
 }
 
 TEST_F(Hygiene, SeedToMnemonicLeavesNoSeedChecksumOrMnemonicBehind) {
-  const auto vector = Load("bip39-official.json")["cases"].back();
+  const auto vector = tests::LoadVectors("bip39-official.json")["cases"].back();
   const Bytes seed = FromHex(vector["entropy"].get<std::string>());
   const std::string mnemonic = vector["mnemonic"];
   ASSERT_EQ(seed.size(), 32U);

@@ -11,24 +11,13 @@
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
 #include "tests/e2e/e2e.hpp"
+#include "tests/support/args.hpp"
 
 namespace orsolan::tests::e2e {
 namespace {
 
 // The longest single argument: MAX_ARG_STRLEN is 128 KiB with the NUL.
 constexpr std::size_t kLongest = 128 * 1024 - 1;
-
-std::vector<std::string> Create(std::vector<std::string> flags) {
-  std::vector<std::string> args = {"portfolio", "account", "create"};
-  args.insert(args.end(), flags.begin(), flags.end());
-  return args;
-}
-
-std::vector<std::string> Generate(std::vector<std::string> flags) {
-  std::vector<std::string> args = {"portfolio", "seed", "generate"};
-  args.insert(args.end(), flags.begin(), flags.end());
-  return args;
-}
 
 std::vector<std::uint8_t> SeedOf(std::size_t bytes) {
   std::vector<std::uint8_t> seed(bytes);
@@ -63,16 +52,16 @@ std::vector<Case> SeedLengthCases() {
     const auto seed = SeedOf(bytes);
     const std::string n = std::to_string(bytes) + " bytes";
     if (bytes < 16) {
-      cases.push_back(Failure("account of " + n, Create({"--seed", Hex(seed), "--index", "1"}), kTooShort, kCreateUsage));
+      cases.push_back(Failure("account of " + n, CreateArgs({"--seed", Hex(seed), "--index", "1"}), kTooShort, kCreateUsage));
     } else {
-      cases.push_back({"account of " + n, Create({"--seed", Hex(seed), "--index", "1"}), KeyLine(seed, 1), "", 0});
+      cases.push_back({"account of " + n, CreateArgs({"--seed", Hex(seed), "--index", "1"}), KeyLine(seed, 1), "", 0});
     }
     if (bytes == 16 || bytes == 32) {
       const auto mnemonic = SeedToMnemonic(seed);
-      cases.push_back({"mnemonic of " + n, Generate({"--mnemonic", "--seed", Hex(seed)}),
+      cases.push_back({"mnemonic of " + n, GenerateArgs({"--mnemonic", "--seed", Hex(seed)}),
                        mnemonic ? std::string(mnemonic->view()) + "\n" : "<no mnemonic>", "", 0});
     } else {
-      cases.push_back(Failure("mnemonic of " + n, Generate({"--mnemonic", "--seed", Hex(seed)}), kEntropy, kGenerateUsage));
+      cases.push_back(Failure("mnemonic of " + n, GenerateArgs({"--mnemonic", "--seed", Hex(seed)}), kEntropy, kGenerateUsage));
     }
   }
   return cases;
@@ -84,7 +73,7 @@ TEST(BadInput, SeedLengths) {
 std::vector<Case> IntegerLimitCases() {
   const auto seed = SeedOf(32);
   const std::string s = Hex(seed);
-  const auto index = [&](const std::string& text) { return Create({"--seed", s, "--index", text}); };
+  const auto index = [&](const std::string& text) { return CreateArgs({"--seed", s, "--index", text}); };
   const std::string range = "value out of range";
   const std::string max = "9223372036854775807";
   const std::string min = "-9223372036854775808";
@@ -134,33 +123,33 @@ TEST(BadInput, IntegerLimits) {
 std::vector<Case> BytesCases() {
   return {
       {"invalid UTF-8 below the root ends matching", {"portfolio", "\xff\xfe"}, kPortfolioHelp, "", 0},
-      {"invalid UTF-8 as a positional word of a leaf", Generate({"--seed", "abc", "\xc0\xaf"}), "abc\n", "", 0},
-      {"control characters in an echoed seed", Generate({"--seed", "a\x01\x1b[2J\x7f"}), "a\x01\x1b[2J\x7f\n", "", 0},
+      {"invalid UTF-8 as a positional word of a leaf", GenerateArgs({"--seed", "abc", "\xc0\xaf"}), "abc\n", "", 0},
+      {"control characters in an echoed seed", GenerateArgs({"--seed", "a\x01\x1b[2J\x7f"}), "a\x01\x1b[2J\x7f\n", "", 0},
       UnknownCommandCase("a lone continuation byte as a command word", {"\x80"}, UnknownCommand("\"\\x80\"")),
       UnknownCommandCase("an escape sequence as a command word", {"\x1b[31mred"}, UnknownCommand("\"\\x1b[31mred\"")),
       UnknownCommandCase("a bell and a backspace", {"a\a\b"}, UnknownCommand("\"a\\a\\b\"")),
-      Failure("invalid UTF-8 in a flag name", Create({"--\xff\xfe"}), "unknown flag: --\"\\xff\\xfe\"", kCreateUsage),
-      Failure("a control character in a flag name", Create({"--in\x01" "dex", "1"}), "unknown flag: --\"in\\x01dex\"",
+      Failure("invalid UTF-8 in a flag name", CreateArgs({"--\xff\xfe"}), "unknown flag: --\"\\xff\\xfe\"", kCreateUsage),
+      Failure("a control character in a flag name", CreateArgs({"--in\x01" "dex", "1"}), "unknown flag: --\"in\\x01dex\"",
               kCreateUsage),
-      Failure("invalid UTF-8 as a letter", Create({"-\xff"}), "unknown shorthand flag: '\\xff' in -\"\\xff\"",
+      Failure("invalid UTF-8 as a letter", CreateArgs({"-\xff"}), "unknown shorthand flag: '\\xff' in -\"\\xff\"",
               kCreateUsage),
-      Failure("a control character as a letter", Create({"-\x07"}), "unknown shorthand flag: '\\a' in -\"\\a\"",
+      Failure("a control character as a letter", CreateArgs({"-\x07"}), "unknown shorthand flag: '\\a' in -\"\\a\"",
               kCreateUsage),
-      Failure("invalid UTF-8 as an index", Create({"--seed", kSeed32, "--index", "\xff"}),
+      Failure("invalid UTF-8 as an index", CreateArgs({"--seed", kSeed32, "--index", "\xff"}),
               InvalidIndexArgument("\\xff", "invalid syntax"), kCreateUsage),
-      Failure("a control character in an index", Create({"--seed", kSeed32, "--index", "1\n"}),
+      Failure("a control character in an index", CreateArgs({"--seed", kSeed32, "--index", "1\n"}),
               InvalidIndexArgument("1\\n", "invalid syntax"), kCreateUsage),
-      Failure("a C1 control in an index", Create({"--seed", kSeed32, "--index", "\xc2\x9b" "1"}),
+      Failure("a C1 control in an index", CreateArgs({"--seed", kSeed32, "--index", "\xc2\x9b" "1"}),
               InvalidIndexArgument("\\u009b1", "invalid syntax"), kCreateUsage),
-      Failure("invalid UTF-8 as an on/off value", Generate({"--mnemonic=\xff"}),
+      Failure("invalid UTF-8 as an on/off value", GenerateArgs({"--mnemonic=\xff"}),
               "invalid argument \"\\xff\" for \"--mnemonic\" flag: parsing \"\\xff\": invalid syntax", kGenerateUsage),
-      Failure("invalid UTF-8 in an account seed", Create({"--index", "0", "--seed", "00\xe2\x82"}),
+      Failure("invalid UTF-8 in an account seed", CreateArgs({"--index", "0", "--seed", "00\xe2\x82"}),
               "failed to HEX decode seed: invalid hex character U+FFFD '\xef\xbf\xbd'", kCreateUsage),
-      Failure("an escape character in an account seed", Create({"--index", "0", "--seed", "0\x1b"}),
+      Failure("an escape character in an account seed", CreateArgs({"--index", "0", "--seed", "0\x1b"}),
               "failed to HEX decode seed: invalid hex character U+001B '\\x1b'", kCreateUsage),
-      Failure("a tab in an account seed", Create({"--index", "0", "--seed", "\t0"}),
+      Failure("a tab in an account seed", CreateArgs({"--index", "0", "--seed", "\t0"}),
               "failed to HEX decode seed: invalid hex character U+0009 '\\t'", kCreateUsage),
-      Failure("a four-byte character in a seed", Create({"--index", "0", "--seed", "00\xf0\x9f\x94\x91"}),
+      Failure("a four-byte character in a seed", CreateArgs({"--index", "0", "--seed", "00\xf0\x9f\x94\x91"}),
               "failed to HEX decode seed: invalid hex character U+1F511 '\xf0\x9f\x94\x91'", kCreateUsage),
   };
 }
@@ -178,15 +167,15 @@ std::vector<Case> EchoCases() {
   const std::string nbsp = "\xc2\xa0";      // U+00A0, a space separator
   const std::string pua = "\xee\x80\x81";   // U+E001, private use
   return {
-      Failure("-seed= with one dash", Create({"--index", "0", "-seed=" + kSeed32}),
+      Failure("-seed= with one dash", CreateArgs({"--index", "0", "-seed=" + kSeed32}),
               "unknown shorthand flag: 's' in -seed=", kCreateUsage),
-      Failure("-seed= for generate", Generate({"--mnemonic", "-seed=" + kSeed32}),
+      Failure("-seed= for generate", GenerateArgs({"--mnemonic", "-seed=" + kSeed32}),
               "unknown shorthand flag: 's' in -seed=", kGenerateUsage),
-      Failure("---seed= with three dashes", Create({"---seed=" + kSeed32, "--index", "0"}), "bad flag syntax: ---seed=",
+      Failure("---seed= with three dashes", CreateArgs({"---seed=" + kSeed32, "--index", "0"}), "bad flag syntax: ---seed=",
               kCreateUsage),
-      Failure("---seed and the seed as the next word", Create({"---seed", kSeed32, "--index", "0"}),
+      Failure("---seed and the seed as the next word", CreateArgs({"---seed", kSeed32, "--index", "0"}),
               "bad flag syntax: ---seed", kCreateUsage),
-      Failure("-seed and the seed as the next word", Create({"-seed", kSeed32, "--index", "0"}),
+      Failure("-seed and the seed as the next word", CreateArgs({"-seed", kSeed32, "--index", "0"}),
               "unknown shorthand flag: 's' in -seed", kCreateUsage),
       Failure("-seed and the seed before the command words", {"-seed", kSeed32, "portfolio", "account", "create", "--index", "0"},
               "unknown shorthand flag: 's' in -seed", kCreateUsage),
@@ -198,38 +187,38 @@ std::vector<Case> EchoCases() {
               kGenerateUsage),
       Failure("-index and its value before the command words", {"-index", "0", "portfolio", "account", "create"},
               "unknown shorthand flag: 'i' in -index", kCreateUsage),
-      Failure("--Seed= in the wrong case", Create({"--Seed=" + kSeed32}), "unknown flag: --Seed", kCreateUsage),
+      Failure("--Seed= in the wrong case", CreateArgs({"--Seed=" + kSeed32}), "unknown flag: --Seed", kCreateUsage),
       Failure("--seed= under a group", {"portfolio", "account", "--seed=" + kSeed32}, "unknown flag: --seed",
               kAccountGroupHelp.substr(kAccountGroupHelp.find("Usage:"))),
       Failure("an escape sequence in a flag name", {"--a\x1b[2J"}, "unknown flag: --\"a\\x1b[2J\"", kRootUsage),
-      Failure("an escape sequence in a letter run", Create({"-x\x1b[2J"}), "unknown shorthand flag: 'x' in -\"x\\x1b[2J\"",
+      Failure("an escape sequence in a letter run", CreateArgs({"-x\x1b[2J"}), "unknown shorthand flag: 'x' in -\"x\\x1b[2J\"",
               kCreateUsage),
-      Failure("an escape sequence in bad flag syntax", Generate({"---\x1b[2J=" + kSeed32}),
+      Failure("an escape sequence in bad flag syntax", GenerateArgs({"---\x1b[2J=" + kSeed32}),
               "bad flag syntax: \"---\\x1b[2J=\"", kGenerateUsage),
-      Failure("a right-to-left override in a flag name", Create({"--" + rlo + "xedni"}),
+      Failure("a right-to-left override in a flag name", CreateArgs({"--" + rlo + "xedni"}),
               "unknown flag: --\"\\u202exedni\"", kCreateUsage),
-      Failure("a byte order mark before a flag name", Create({"--" + bom + "index", "0"}),
+      Failure("a byte order mark before a flag name", CreateArgs({"--" + bom + "index", "0"}),
               "unknown flag: --\"\\ufeffindex\"", kCreateUsage),
-      Failure("a no-break space in a flag name", Create({"--in" + nbsp + "dex", "0"}),
+      Failure("a no-break space in a flag name", CreateArgs({"--in" + nbsp + "dex", "0"}),
               "unknown flag: --\"in\\u00a0dex\"", kCreateUsage),
-      Failure("a private-use letter", Create({"-" + pua}), "unknown shorthand flag: '\\ue001' in -\"\\ue001\"",
+      Failure("a private-use letter", CreateArgs({"-" + pua}), "unknown shorthand flag: '\\ue001' in -\"\\ue001\"",
               kCreateUsage),
-      Failure("a non-ASCII letter in a flag name is kept", Create({"--\xc3\xadndex", "0"}), "unknown flag: --\xc3\xadndex",
+      Failure("a non-ASCII letter in a flag name is kept", CreateArgs({"--\xc3\xadndex", "0"}), "unknown flag: --\xc3\xadndex",
               kCreateUsage),
       UnknownCommandCase("a right-to-left override in a command word", {"port" + rlo + "folio"},
                          UnknownCommand("\"port\\u202efolio\"")),
-      Failure("a byte order mark in an index", Create({"--seed", kSeed32, "--index", bom + "1"}),
+      Failure("a byte order mark in an index", CreateArgs({"--seed", kSeed32, "--index", bom + "1"}),
               InvalidIndexArgument("\\ufeff1", "invalid syntax"), kCreateUsage),
-      Failure("a right-to-left override in an account seed", Create({"--index", "0", "--seed", "00" + rlo}),
+      Failure("a right-to-left override in an account seed", CreateArgs({"--index", "0", "--seed", "00" + rlo}),
               "failed to HEX decode seed: invalid hex character U+202E '\\u202e'", kCreateUsage),
-      Failure("a no-break space in a mnemonic seed", Generate({"--mnemonic", "--seed", nbsp}),
+      Failure("a no-break space in a mnemonic seed", GenerateArgs({"--mnemonic", "--seed", nbsp}),
               "failed to hex decode the seed flag value: invalid hex character U+00A0 '\\u00a0'", kGenerateUsage),
       {"a tab in a help topic", {"help", "a\tb"}, "", "Unknown help topic [\"a\\tb\"]\n" + kRootUsageWithoutFlags, 0},
       {"a right-to-left override in a help topic", {"help", rlo + "x", "y"}, "",
        "Unknown help topic [\"\\u202ex\" `y`]\n" + kRootUsageWithoutFlags, 0},
       {"a non-ASCII help topic in back quotes", {"help", "portf\xc3\xb6lio"}, "",
        "Unknown help topic [`portf\xc3\xb6lio`]\n" + kRootUsageWithoutFlags, 0},
-      {"an echoed seed is the user's text", Generate({"--seed", "\x1b[2J" + rlo + bom + "\t"}),
+      {"an echoed seed is the user's text", GenerateArgs({"--seed", "\x1b[2J" + rlo + bom + "\t"}),
        "\x1b[2J" + rlo + bom + "\t\n", "", 0},
   };
 }
@@ -245,25 +234,25 @@ std::vector<Case> LongestArgumentCases() {
   badFirst.front() = 'G';
   const std::string flagWord = "--index=" + std::string(kLongest - 8, '1');
   return {
-      {"a 128 KiB seed gives its key", Create({"--index", "5", "--seed", Hex(seed)}), KeyLine(seed, 5), "", 0},
+      {"a 128 KiB seed gives its key", CreateArgs({"--index", "5", "--seed", Hex(seed)}), KeyLine(seed, 5), "", 0},
       {"a 128 KiB joined seed gives its key",
-       Create({"--index", "5", "--seed=" + Hex(SeedOf((kLongest - 7) / 2))}), KeyLine(SeedOf((kLongest - 7) / 2), 5),
+       CreateArgs({"--index", "5", "--seed=" + Hex(SeedOf((kLongest - 7) / 2))}), KeyLine(SeedOf((kLongest - 7) / 2), 5),
        "", 0},
-      Failure("a 128 KiB seed bad at its end names one character", Create({"--index", "5", "--seed", badLast + "0"}),
+      Failure("a 128 KiB seed bad at its end names one character", CreateArgs({"--index", "5", "--seed", badLast + "0"}),
               "failed to HEX decode seed: invalid hex character U+0078 'x'", kCreateUsage),
-      Failure("a 128 KiB seed bad at its start names one character", Create({"--index", "5", "--seed", badFirst}),
+      Failure("a 128 KiB seed bad at its start names one character", CreateArgs({"--index", "5", "--seed", badFirst}),
               "failed to HEX decode seed: invalid hex character U+0047 'G'", kCreateUsage),
-      Failure("a 128 KiB seed of odd length", Create({"--index", "5", "--seed", std::string(kLongest, 'A')}),
+      Failure("a 128 KiB seed of odd length", CreateArgs({"--index", "5", "--seed", std::string(kLongest, 'A')}),
               "failed to HEX decode seed: odd length hex string", kCreateUsage),
-      Failure("a 128 KiB joined index", Create({"--seed", kSeed32, flagWord}),
+      Failure("a 128 KiB joined index", CreateArgs({"--seed", kSeed32, flagWord}),
               InvalidIndexArgument(std::string(kLongest - 8, '1'), "value out of range"), kCreateUsage),
-      Failure("a 128 KiB on/off value", Generate({"--mnemonic=" + std::string(kLongest - 11, 't')}),
+      Failure("a 128 KiB on/off value", GenerateArgs({"--mnemonic=" + std::string(kLongest - 11, 't')}),
               "invalid argument \"" + std::string(kLongest - 11, 't') + "\" for \"--mnemonic\" flag: parsing \"" +
                   std::string(kLongest - 11, 't') + "\": invalid syntax",
               kGenerateUsage),
-      Failure("a 128 KiB run of letters", Generate({"-" + std::string(kLongest - 2, 'h') + "z"}),
+      Failure("a 128 KiB run of letters", GenerateArgs({"-" + std::string(kLongest - 2, 'h') + "z"}),
               "unknown shorthand flag: 'z' in -z", kGenerateUsage),
-      Failure("128 KiB of dashes", Generate({std::string(kLongest, '-')}),
+      Failure("128 KiB of dashes", GenerateArgs({std::string(kLongest, '-')}),
               "bad flag syntax: " + std::string(kLongest, '-'), kGenerateUsage),
       {"a 128 KiB help topic", {"help", std::string(kLongest, '\x01')}, "",
        "Unknown help topic [\"" + [] {
@@ -281,7 +270,7 @@ TEST(BadInput, LongestArgument) {
 std::vector<Case> ManyArgumentCases() {
   const auto seed = SeedOf(32);
   const std::string s = Hex(seed);
-  std::vector<std::string> repeated = Create({});
+  std::vector<std::string> repeated = CreateArgs({});
   for (int i = 0; i < 5000; ++i) {
     repeated.push_back("--index");
     repeated.push_back(std::to_string(i));
@@ -293,9 +282,9 @@ std::vector<Case> ManyArgumentCases() {
     seedsFirst.push_back(i % 2 == 0 ? "00" : s);
   }
   seedsFirst.insert(seedsFirst.end(), {"portfolio", "account", "create", "--index", "7"});
-  std::vector<std::string> invalid = Create({"--seed", s, "--index", "2"});
+  std::vector<std::string> invalid = CreateArgs({"--seed", s, "--index", "2"});
   invalid.insert(invalid.end(), 10000, "\xff\x01");
-  std::vector<std::string> letters = Generate({});
+  std::vector<std::string> letters = GenerateArgs({});
   letters.insert(letters.end(), 9999, "-h");
   letters.push_back("-q");
   std::vector<std::string> empties(10000, "");

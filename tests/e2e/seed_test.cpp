@@ -11,18 +11,11 @@
 #include <vector>
 
 #include "tests/e2e/e2e.hpp"
-#include "tests/e2e/vectors.hpp"
+#include "tests/support/args.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace orsolan::tests::e2e {
 namespace {
-
-const std::vector<std::string> kGenerate = {"portfolio", "seed", "generate"};
-
-std::vector<std::string> Generate(std::vector<std::string> flags) {
-  std::vector<std::string> args = kGenerate;
-  args.insert(args.end(), flags.begin(), flags.end());
-  return args;
-}
 
 std::vector<std::string> Words(const std::string& text) {
   std::istringstream in(text);
@@ -70,13 +63,13 @@ TEST(SeedGenerate, EveryPublishedMnemonicVector) {
   for (const auto& v : vectors["cases"]) {
     const std::string entropy = v["entropy"];
     const std::string mnemonic = v["mnemonic"];
-    ExpectRun({"mnemonic of " + entropy, Generate({"--mnemonic", "--seed", entropy}), mnemonic + "\n", "", 0});
+    ExpectRun({"mnemonic of " + entropy, GenerateArgs({"--mnemonic", "--seed", entropy}), mnemonic + "\n", "", 0});
   }
 }
 
 TEST(SeedGenerate, NewSeedsAreFreshLowerCaseHex) {
-  const ProcessResult first = RunProgram(kGenerate);
-  const ProcessResult second = RunProgram(Generate({"--seed", ""}));
+  const ProcessResult first = RunProgram(GenerateArgs({}));
+  const ProcessResult second = RunProgram(GenerateArgs({"--seed", ""}));
   for (const auto* r : {&first, &second}) {
     EXPECT_EQ(r->exitStatus, 0);
     EXPECT_EQ(r->err, "");
@@ -88,7 +81,7 @@ TEST(SeedGenerate, NewSeedsAreFreshLowerCaseHex) {
 }
 
 TEST(SeedGenerate, NewMnemonicIsTwentyFourListWordsWithValidChecksum) {
-  for (const auto& args : {Generate({"--mnemonic"}), Generate({"--mnemonic", "--seed="})}) {
+  for (const auto& args : {GenerateArgs({"--mnemonic"}), GenerateArgs({"--mnemonic", "--seed="})}) {
     const ProcessResult r = RunProgram(args);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
@@ -99,7 +92,7 @@ TEST(SeedGenerate, NewMnemonicIsTwentyFourListWordsWithValidChecksum) {
     ASSERT_EQ(words.size(), 24U);
     EXPECT_TRUE(ChecksumHolds(words)) << r.out;
   }
-  EXPECT_NE(RunProgram(Generate({"--mnemonic"})).out, RunProgram(Generate({"--mnemonic"})).out);
+  EXPECT_NE(RunProgram(GenerateArgs({"--mnemonic"})).out, RunProgram(GenerateArgs({"--mnemonic"})).out);
 }
 
 const std::string kEntropyError = "Entropy length must be [128, 256] and a multiple of 32";
@@ -107,40 +100,40 @@ const std::string kEntropyError = "Entropy length must be [128, 256] and a multi
 std::vector<Case> OutcomeCases() {
   const std::string longText(128 * 1024 - 1, 'z');
   return {
-      {"text without the mnemonic flag is echoed", Generate({"--seed", "not hex at all"}), "not hex at all\n", "", 0},
-      {"invalid UTF-8 is echoed as it is", Generate({"--seed", "\xff\xfe"}), "\xff\xfe\n", "", 0},
-      {"mnemonic=false counts as given and is off", Generate({"--mnemonic=false", "--seed", "abc"}), "abc\n", "", 0},
-      {"a 128 KiB text is echoed", Generate({"--seed", longText}), longText + "\n", "", 0},
+      {"text without the mnemonic flag is echoed", GenerateArgs({"--seed", "not hex at all"}), "not hex at all\n", "", 0},
+      {"invalid UTF-8 is echoed as it is", GenerateArgs({"--seed", "\xff\xfe"}), "\xff\xfe\n", "", 0},
+      {"mnemonic=false counts as given and is off", GenerateArgs({"--mnemonic=false", "--seed", "abc"}), "abc\n", "", 0},
+      {"a 128 KiB text is echoed", GenerateArgs({"--seed", longText}), longText + "\n", "", 0},
       {"upper-case hex gives the same mnemonic",
-       Generate({"--mnemonic", "--seed", "7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F"}),
+       GenerateArgs({"--mnemonic", "--seed", "7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F7F"}),
        "legal winner thank year wave sausage worth useful legal winner thank yellow\n", "", 0},
-      {"20 bytes give 15 words", Generate({"--mnemonic", "--seed", std::string(40, '0')}),
+      {"20 bytes give 15 words", GenerateArgs({"--mnemonic", "--seed", std::string(40, '0')}),
        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
        "abandon address\n",
        "", 0},
       {"a value flag before the command words", {"--seed", "abcd", "portfolio", "seed", "generate"}, "abcd\n", "", 0},
-      Failure("12 bytes are too few", Generate({"--mnemonic", "--seed", std::string(24, 'a')}),
+      Failure("12 bytes are too few", GenerateArgs({"--mnemonic", "--seed", std::string(24, 'a')}),
               "failed to generate mnemonic from seed: " + kEntropyError, kGenerateUsage),
-      Failure("36 bytes are too many", Generate({"--mnemonic", "--seed", std::string(72, 'a')}),
+      Failure("36 bytes are too many", GenerateArgs({"--mnemonic", "--seed", std::string(72, 'a')}),
               "failed to generate mnemonic from seed: " + kEntropyError, kGenerateUsage),
-      Failure("17 bytes are no multiple of 4", Generate({"--mnemonic", "--seed", std::string(34, 'a')}),
+      Failure("17 bytes are no multiple of 4", GenerateArgs({"--mnemonic", "--seed", std::string(34, 'a')}),
               "failed to generate mnemonic from seed: " + kEntropyError, kGenerateUsage),
-      Failure("an odd number of digits", Generate({"--mnemonic", "--seed", "abc"}),
+      Failure("an odd number of digits", GenerateArgs({"--mnemonic", "--seed", "abc"}),
               "failed to hex decode the seed flag value: odd length hex string", kGenerateUsage),
       Failure("a bare mnemonic flag takes no value: false is positional",
-              Generate({"--mnemonic", "false", "--seed", "abc"}),
+              GenerateArgs({"--mnemonic", "false", "--seed", "abc"}),
               "failed to hex decode the seed flag value: odd length hex string", kGenerateUsage),
-      Failure("the first bad character is named even if the length is odd", Generate({"--mnemonic", "--seed", "0g1"}),
+      Failure("the first bad character is named even if the length is odd", GenerateArgs({"--mnemonic", "--seed", "0g1"}),
               "failed to hex decode the seed flag value: invalid hex character U+0067 'g'", kGenerateUsage),
-      Failure("a multi-byte character is one character", Generate({"--mnemonic", "--seed", "00\xc3\xa9"}),
+      Failure("a multi-byte character is one character", GenerateArgs({"--mnemonic", "--seed", "00\xc3\xa9"}),
               "failed to hex decode the seed flag value: invalid hex character U+00E9 '\xc3\xa9'", kGenerateUsage),
-      Failure("an invalid UTF-8 byte is the replacement character", Generate({"--mnemonic", "--seed", "00\xff"}),
+      Failure("an invalid UTF-8 byte is the replacement character", GenerateArgs({"--mnemonic", "--seed", "00\xff"}),
               "failed to hex decode the seed flag value: invalid hex character U+FFFD '\xef\xbf\xbd'",
               kGenerateUsage),
-      Failure("a control character is escaped", Generate({"--mnemonic", "--seed", "00\n"}),
+      Failure("a control character is escaped", GenerateArgs({"--mnemonic", "--seed", "00\n"}),
               "failed to hex decode the seed flag value: invalid hex character U+000A '\\n'", kGenerateUsage),
       Failure("128 KiB of hex decodes, then fails on its length",
-              Generate({"--mnemonic", "--seed", std::string(128 * 1024 - 2, 'f')}),
+              GenerateArgs({"--mnemonic", "--seed", std::string(128 * 1024 - 2, 'f')}),
               "failed to generate mnemonic from seed: " + kEntropyError, kGenerateUsage),
   };
 }

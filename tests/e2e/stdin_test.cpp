@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "tests/e2e/e2e.hpp"
-#include "tests/e2e/vectors.hpp"
+#include "tests/support/args.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace orsolan::tests::e2e {
 namespace {
@@ -15,12 +16,10 @@ namespace {
 const std::string kReadContext = "failed to read the seed from standard input: ";
 
 std::vector<std::string> Create(const std::string& seed, const std::string& index) {
-  return {"portfolio", "account", "create", "--seed", seed, "--index", index};
+  return CreateArgs({"--seed", seed, "--index", index});
 }
 
-std::vector<std::string> Mnemonic(const std::string& seed) {
-  return {"portfolio", "seed", "generate", "--mnemonic", "--seed", seed};
-}
+std::vector<std::string> Mnemonic(const std::string& seed) { return GenerateArgs({"--mnemonic", "--seed", seed}); }
 
 struct InputCase {
   Case expected;

@@ -11,7 +11,7 @@
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
-#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
 #include "tests/support/heap_watch.hpp"
 

@@ -20,7 +20,7 @@
 #include "lib/hex/hex.hpp"
 #include "lib/output/output.hpp"
 #include "orsolan.hpp"
-#include "tests/cli/captured_output.hpp"
+#include "tests/support/captured_output.hpp"
 #include "tests/support/captured_file.hpp"
 
 namespace orsolan::cli::cmd {

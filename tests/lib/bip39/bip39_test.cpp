@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "lib/hex/hex.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace orsolan::lib::bip39 {
 namespace {
@@ -47,9 +47,7 @@ TEST(EnglishWords, IsTheStandardList) {
 }
 
 TEST(EntropyToMnemonic, OfficialVectors) {
-  std::ifstream in(ORSOLAN_TEST_DATA_DIR "/bip39-official.json");
-  ASSERT_TRUE(in.is_open());
-  const auto vectors = nlohmann::json::parse(in);
+  const auto vectors = tests::LoadVectors("bip39-official.json");
   const auto& cases = vectors.at("cases");
   ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/hex.hpp"
+#include "tests/support/vectors.hpp"
 
 namespace orsolan::lib::eip2333 {
 namespace {
@@ -21,10 +21,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const nlohmann::json& Vectors() {
-  static const nlohmann::json vectors = [] {
-    std::ifstream in(ORSOLAN_TEST_DATA_DIR "/eip2333-draft.json");
-    return nlohmann::json::parse(in);
-  }();
+  static const nlohmann::json vectors = tests::LoadVectors("eip2333-draft.json");
   return vectors;
 }
 

@@ -1,0 +1,165 @@
+// The project's SHA-256, HMAC-SHA256 and HKDF-SHA256 against OpenSSL's EVP
+// interfaces, through the test reference. One input gives a message cut into
+// up to eight pieces at arbitrary places, a key, an info string and an output
+// length, and every check runs on them:
+//   - SHA-256 of the pieces fed one by one, of the whole at once, and of the
+//     message again through the same object after Final;
+//   - HMAC of the pieces under the key (any length, longer than a block
+//     included), and of the message again through a clone of the keyed object;
+//   - HKDF-Extract with the key as salt (empty meaning 32 zero bytes) and the
+//     message as input key material;
+//   - HKDF-Expand of the key as PRK with the info for every length from 0 to
+//     past 8160 bytes, which must fail and leave its output untouched;
+//   - the digests of the message's whole 32-byte chunks, apart and in place.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/sha256/sha256.hpp"
+#include "tests/support/reference.hpp"
+
+namespace {
+
+namespace reference = orsolan::tests::reference;
+using reference::Bytes;
+using Pieces = std::vector<std::span<const std::uint8_t>>;
+
+// ---- The code under test -----------------------------------------------------
+namespace under_test {
+
+namespace sha = orsolan::lib::sha256;
+
+// The digest of the pieces, then of their concatenation through the same
+// object, which Final must have left ready for a new message.
+std::pair<Bytes, Bytes> Sha256(const Pieces& pieces, std::span<const std::uint8_t> whole) {
+  sha::Sha256 hash;
+  Bytes first(sha::kDigestSize);
+  Bytes second(sha::kDigestSize);
+  for (const auto piece : pieces) hash.Update(piece);
+  hash.Final(std::span<std::uint8_t, sha::kDigestSize>(first.data(), sha::kDigestSize));
+  hash.Update(whole);
+  hash.Final(std::span<std::uint8_t, sha::kDigestSize>(second.data(), sha::kDigestSize));
+  return {first, second};
+}
+
+Bytes Sha256OneShot(std::span<const std::uint8_t> data) {
+  Bytes out(sha::kDigestSize);
+  sha::Sha256::Hash(data, std::span<std::uint8_t, sha::kDigestSize>(out.data(), sha::kDigestSize));
+  return out;
+}
+
+// The MAC of the pieces, then of the whole through a clone made after it.
+std::pair<Bytes, Bytes> Hmac(std::span<const std::uint8_t> key, const Pieces& pieces,
+                             std::span<const std::uint8_t> whole) {
+  sha::HmacSha256 mac(key);
+  Bytes first(sha::kDigestSize);
+  Bytes second(sha::kDigestSize);
+  for (const auto piece : pieces) mac.Update(piece);
+  mac.Final(std::span<std::uint8_t, sha::kDigestSize>(first.data(), sha::kDigestSize));
+  sha::HmacSha256 clone = mac.Clone();
+  clone.Update(whole);
+  clone.Final(std::span<std::uint8_t, sha::kDigestSize>(second.data(), sha::kDigestSize));
+  return {first, second};
+}
+
+Bytes HkdfExtract(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm) {
+  Bytes prk(sha::kDigestSize);
+  sha::HkdfExtract(salt, ikm, std::span<std::uint8_t, sha::kDigestSize>(prk.data(), sha::kDigestSize));
+  return prk;
+}
+
+// None when it refuses; a refusal must leave the output as it was.
+std::optional<Bytes> HkdfExpand(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
+                                std::size_t length) {
+  Bytes out(length, 0xa5);
+  if (!sha::HkdfExpand(prk, info, out)) {
+    if (std::any_of(out.begin(), out.end(), [](std::uint8_t b) { return b != 0xa5; })) return Bytes{0xa5};
+    return std::nullopt;
+  }
+  return out;
+}
+
+// The chunk digests written apart, then in place.
+std::pair<Bytes, Bytes> HashChunks(std::span<const std::uint8_t> chunks) {
+  Bytes apart(chunks.size());
+  Bytes inPlace(chunks.begin(), chunks.end());
+  if (!sha::HashChunks(chunks, apart) || !sha::HashChunks(inPlace, inPlace)) return {};
+  return {apart, inPlace};
+}
+
+}  // namespace under_test
+// -------------------------------------------------------------------------------
+
+[[noreturn]] void Broken(const char* what, const Bytes& want, const Bytes& got) {
+  std::fprintf(stderr, "%s differs from OpenSSL\nwant %s\ngot  %s\n", what, reference::Hex(want).c_str(),
+               reference::Hex(got).c_str());
+  std::abort();
+}
+
+void Expect(const char* what, const Bytes& want, const Bytes& got) {
+  if (got != want) Broken(what, want, got);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const Bytes key = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 160));
+  const Bytes info = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 80));
+  const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 8200);
+  std::vector<std::size_t> cuts(in.ConsumeIntegralInRange<std::size_t>(0, 7));
+  for (std::size_t& cut : cuts) cut = in.ConsumeIntegral<std::uint16_t>();
+  const Bytes message = in.ConsumeRemainingBytes<std::uint8_t>();
+
+  // Cut places within the message, in order; repeats give empty pieces.
+  for (std::size_t& cut : cuts) cut %= message.size() + 1;
+  std::sort(cuts.begin(), cuts.end());
+  cuts.push_back(message.size());
+  Pieces pieces;
+  std::size_t at = 0;
+  for (const std::size_t cut : cuts) {
+    pieces.emplace_back(message.data() + at, cut - at);
+    at = cut;
+  }
+
+  const Bytes digest = reference::Sha256(message);
+  const auto [piecewise, again] = under_test::Sha256(pieces, message);
+  Expect("SHA-256 of the pieces", digest, piecewise);
+  Expect("SHA-256 after Final", digest, again);
+  Expect("SHA-256 at once", digest, under_test::Sha256OneShot(message));
+
+  const Bytes mac = reference::HmacSha256(key, message);
+  const auto [macOfPieces, macOfClone] = under_test::Hmac(key, pieces, message);
+  Expect("HMAC of the pieces", mac, macOfPieces);
+  Expect("HMAC through a clone", mac, macOfClone);
+
+  Expect("HKDF-Extract", reference::HkdfExtract(key, message), under_test::HkdfExtract(key, message));
+
+  const auto expanded = reference::HkdfExpand(key, info, length);
+  const auto got = under_test::HkdfExpand(key, info, length);
+  if (expanded.has_value() != got.has_value()) {
+    std::fprintf(stderr, "HKDF-Expand of %zu bytes: OpenSSL %s, the code under test %s\n", length,
+                 expanded ? "gives them" : "refuses", got ? "gives them" : "refuses");
+    std::abort();
+  }
+  if (expanded) Expect("HKDF-Expand", *expanded, *got);
+
+  const std::span<const std::uint8_t> chunks(message.data(), message.size() / 32 * 32);
+  Bytes chunkDigests;
+  for (std::size_t c = 0; c < chunks.size(); c += 32) {
+    const Bytes d = reference::Sha256(chunks.subspan(c, 32));
+    chunkDigests.insert(chunkDigests.end(), d.begin(), d.end());
+  }
+  const auto [apart, inPlace] = under_test::HashChunks(chunks);
+  Expect("chunk digests written apart", chunkDigests, apart);
+  Expect("chunk digests written in place", chunkDigests, inPlace);
+  return 0;
+}

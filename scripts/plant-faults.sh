@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Proves that the tests and the fuzz targets catch wrong answers, not only
+# crashes: plants one fault at a time in a scratch copy of the tree, rebuilds,
+# and requires that the unit tests named for the fault fail and that its fuzz
+# targets, run from their seed corpora for at most the given time, report a
+# finding. Before any fault, the same tests and targets must pass on the
+# unchanged copy, so a failure is the fault's doing.
+#
+# Each fault is a sed substitution, tried on every C++ file under a folder so
+# that it survives code moving between files there. It must change exactly
+# one line: a pattern that no longer matches (the code changed) or matches
+# more than once stops the script, so a stale fault is an error, never a
+# silent pass.
+#
+#   scripts/plant-faults.sh [fuzz seconds per fault and target, default 60] [scratch directory, default build-faults]
+#
+# The fuzz targets are built with ${ORSOLAN_FUZZ_CXX:-clang++-19} under the
+# sanitizers, as scripts/fuzz.sh builds them; the unit tests in a release
+# build with the default compiler, as the test suite builds them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+scratch=${2:-build-faults}
+cxx=${ORSOLAN_FUZZ_CXX:-clang++-19}
+jobs=$(nproc)
+
+# name | folder | sed substitution | unit test binaries that must fail | fuzz targets that must find it
+faults=(
+  "account index off by one in the account handler|cli/cmd/portfolio/cmd/account|s/CreateAccount(seed->span(), index)/CreateAccount(seed->span(), index + 1)/|e2e_account_test|dispatch"
+  "one character of the key-generation salt changed|lib/eip2333|s/= \"BLS-SIG-KEYGEN-SALT-\";/= \"BLS-SIG-KEYGEN-SALT_\";/|eip2333_test|path dispatch"
+  "last mnemonic word shifted by one|lib/bip39|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
+  "checksum taken over all but the last entropy byte|lib/bip39|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
+  "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > kLengthOffset) {/if (buffered_ >= kLengthOffset) {/|sha256_test|sha256"
+  "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
+)
+
+src="$scratch/src"
+build="$scratch/build-test"
+fuzz_build="$scratch/build-fuzz"
+log="$scratch/log"
+case "$scratch" in "" | / | . | ..) echo "refusing scratch directory '$scratch'"; exit 2 ;; esac
+# A fresh copy and fresh builds every time: objects left from an interrupted
+# run could still hold a fault.
+rm -rf "$scratch"
+mkdir -p "$src" "$log"
+# The working tree as it is, uncommitted files included, without build output.
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
+
+field() { echo "$1" | cut -d'|' -f"$2"; }
+
+# The one file under a folder of the copy whose C++ sources a substitution
+# changes, if it changes exactly one line there; otherwise an error.
+target_of() {
+  local where=$1 expr=$2 total=0 hit="" f n
+  while IFS= read -r -d '' f; do
+    n=$(sed -e "$expr" "$f" | diff "$f" - | grep -c '^>' || true)
+    if [ "$n" -gt 0 ]; then
+      total=$((total + n))
+      hit=$f
+    fi
+  done < <(find "$src/$where" -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0)
+  if [ "$total" -ne 1 ]; then
+    echo "STALE FAULT: the substitution changes $total lines under $where, not one: $expr" >&2
+    return 1
+  fi
+  echo "$hit"
+}
+
+# Every fault must still apply before anything is built.
+for f in "${faults[@]}"; do target_of "$(field "$f" 2)" "$(field "$f" 3)" >/dev/null; done
+
+all_tests=()
+all_fuzz=()
+for f in "${faults[@]}"; do
+  read -r -a t <<<"$(field "$f" 4)"
+  read -r -a z <<<"$(field "$f" 5)"
+  all_tests+=("${t[@]}")
+  for x in "${z[@]}"; do all_fuzz+=("fuzz_$x"); done
+done
+mapfile -t all_tests < <(printf '%s\n' "${all_tests[@]}" | sort -u)
+mapfile -t all_fuzz < <(printf '%s\n' "${all_fuzz[@]}" | sort -u)
+
+{
+  cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORSOLAN_WERROR=ON &&
+    cmake -S "$src" -B "$fuzz_build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORSOLAN_FUZZ=ON \
+      -DORSOLAN_BUILD_TESTS=OFF -DORSOLAN_WERROR=ON
+} >"$log/configure" 2>&1 || { cat "$log/configure"; exit 1; }
+
+rebuild() {
+  {
+    cmake --build "$build" -j "$jobs" --target "${all_tests[@]}" &&
+      cmake --build "$fuzz_build" -j "$jobs" --target "${all_fuzz[@]}"
+  } >"$log/build" 2>&1 || { tail -n 40 "$log/build"; return 1; }
+}
+
+# Every test of one unit-test binary.
+run_tests() {
+  local bin=$1 exe
+  exe=$(find "$build/tests" -type f -name "$bin" -perm -u+x | head -n 1)
+  [ -n "$exe" ] || { echo "no test binary $bin"; return 2; }
+  (cd "$(dirname "$exe")" && "./$bin" --gtest_brief=1) >"$log/test-$bin" 2>&1
+}
+
+# Runs a fuzz target from its corpus; 0 when it found something.
+run_fuzz() {
+  local t=$1 limit=$2 work="$scratch/fuzz/$1"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  local dict=()
+  if [ -f "$src/fuzz/$t.dict" ]; then dict=(-dict="$src/fuzz/$t.dict"); fi
+  ASAN_OPTIONS=abort_on_error=0:detect_leaks=0 \
+    "$fuzz_build/fuzz/fuzz_$t" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "$src/fuzz/corpus/$t" >"$work/log" 2>&1 || true
+  [ -n "$(ls "$work/artifacts")" ]
+}
+
+started=$(date +%s)
+echo "== building the unchanged copy in $scratch"
+rebuild
+for t in "${all_tests[@]}"; do
+  run_tests "$t" || { echo "$t fails without a fault:"; tail -n 30 "$log/test-$t"; exit 1; }
+done
+for z in "${all_fuzz[@]}"; do
+  if run_fuzz "${z#fuzz_}" 2; then
+    echo "${z} finds something without a fault:"
+    tail -n 30 "$scratch/fuzz/${z#fuzz_}/log"
+    exit 1
+  fi
+done
+echo "($(($(date +%s) - started)) s) unchanged copy: ${all_tests[*]} pass; ${all_fuzz[*]} find nothing in 2 s"
+
+status=0
+for f in "${faults[@]}"; do
+  name=$(field "$f" 1)
+  where=$(field "$f" 2)
+  expr=$(field "$f" 3)
+  read -r -a tests <<<"$(field "$f" 4)"
+  read -r -a targets <<<"$(field "$f" 5)"
+  file=$(target_of "$where" "$expr")
+  cp "$file" "$log/pristine"
+  sed -i -e "$expr" "$file"
+  echo "== fault: $name (${file#"$src"/})"
+  if ! rebuild; then
+    echo "the faulty copy does not build"
+    exit 1
+  fi
+
+  for t in "${tests[@]}"; do
+    if run_tests "$t"; then
+      echo "  MISSED by $t"
+      status=1
+    else
+      echo "  caught by $t: $(grep -m1 -E '^\[  FAILED  \]' "$log/test-$t" || echo 'failed')"
+    fi
+  done
+  for t in "${targets[@]}"; do
+    start=$(date +%s%N)
+    if run_fuzz "$t" "$seconds"; then
+      took=$((($(date +%s%N) - start) / 1000000))
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/fuzz/$t/log" | tail -n 1)
+      rule=$(grep -m1 -E '^contract broken|differs from|^wrong|^HKDF' "$scratch/fuzz/$t/log" || echo 'a finding')
+      echo "  caught by fuzz_$t after ${runs:-?} executions, ${took} ms: $rule"
+    else
+      echo "  MISSED by fuzz_$t in ${seconds} s"
+      status=1
+    fi
+  done
+  cp "$log/pristine" "$file"
+done
+
+if [ "$status" -eq 0 ]; then echo "($(($(date +%s) - started)) s) every planted fault was caught"; fi
+exit "$status"

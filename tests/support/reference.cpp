@@ -1,0 +1,226 @@
+#include "tests/support/reference.hpp"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/kdf.h>
+#include <openssl/params.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace orsolan::tests::reference {
+namespace {
+
+// r, as the curve's documents write it.
+constexpr const char* kGroupOrder = "52435875175126190479447740508185965837690552500527637822603658699938581184513";
+constexpr std::string_view kKeygenSalt = "BLS-SIG-KEYGEN-SALT-";
+constexpr std::size_t kHkdfModRLength = 48;
+constexpr std::size_t kLamportChunks = 255;
+constexpr std::size_t kChunkSize = 32;
+constexpr std::size_t kMaxExpand = 255 * 32;
+
+void Require(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("reference: OpenSSL failed in ") + what);
+}
+
+// OSSL_PARAM wants a pointer even for an empty string.
+void* Data(ByteView bytes) {
+  static std::uint8_t none = 0;
+  return bytes.empty() ? &none : const_cast<std::uint8_t*>(bytes.data());
+}
+
+ByteView View(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
+
+Bytes Hkdf(int mode, ByteView key, ByteView salt, ByteView info, std::size_t length) {
+  const std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr), EVP_KDF_free);
+  Require(kdf != nullptr, "EVP_KDF_fetch");
+  const std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(kdf.get()), EVP_KDF_CTX_free);
+  Require(ctx != nullptr, "EVP_KDF_CTX_new");
+  char digest[] = "SHA256";
+  std::vector<OSSL_PARAM> params = {
+      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+      OSSL_PARAM_construct_int(OSSL_KDF_PARAM_MODE, &mode),
+      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, Data(key), key.size()),
+  };
+  if (mode == EVP_KDF_HKDF_MODE_EXTRACT_ONLY) {
+    params.push_back(OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, Data(salt), salt.size()));
+  } else if (!info.empty()) {
+    params.push_back(OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, Data(info), info.size()));
+  }
+  params.push_back(OSSL_PARAM_construct_end());
+  Bytes out(length);
+  Require(EVP_KDF_derive(ctx.get(), out.data(), out.size(), params.data()) == 1, "EVP_KDF_derive");
+  return out;
+}
+
+// A big-endian byte string as a BIGNUM and back.
+using Bignum = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+
+Bignum GroupOrder() {
+  BIGNUM* r = nullptr;
+  Require(BN_dec2bn(&r, kGroupOrder) != 0, "BN_dec2bn");
+  return {r, BN_free};
+}
+
+Bytes Be32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v >> 24U), static_cast<std::uint8_t>(v >> 16U),
+          static_cast<std::uint8_t>(v >> 8U), static_cast<std::uint8_t>(v)};
+}
+
+std::string Bits(ByteView bytes, std::size_t count) {
+  std::string bits;
+  for (const std::uint8_t b : bytes) {
+    for (int i = 7; i >= 0; --i) bits.push_back(((b >> i) & 1U) != 0 ? '1' : '0');
+  }
+  return bits.substr(0, count);
+}
+
+}  // namespace
+
+std::string Hex(ByteView bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4U]);
+    out.push_back(kDigits[b & 0xFU]);
+  }
+  return out;
+}
+
+Bytes Sha256(ByteView data) {
+  Bytes out(EVP_MAX_MD_SIZE);
+  unsigned int size = 0;
+  Require(EVP_Digest(Data(data), data.size(), out.data(), &size, EVP_sha256(), nullptr) == 1, "EVP_Digest");
+  out.resize(size);
+  return out;
+}
+
+Bytes HmacSha256(ByteView key, ByteView data) {
+  Bytes out(EVP_MAX_MD_SIZE);
+  std::size_t size = 0;
+  Require(EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, Data(key), key.size(),
+                    static_cast<const unsigned char*>(Data(data)), data.size(),
+                    out.data(), out.size(), &size) != nullptr,
+          "EVP_Q_mac");
+  out.resize(size);
+  return out;
+}
+
+Bytes HkdfExtract(ByteView salt, ByteView ikm) { return Hkdf(EVP_KDF_HKDF_MODE_EXTRACT_ONLY, ikm, salt, {}, 32); }
+
+std::optional<Bytes> HkdfExpand(ByteView prk, ByteView info, std::size_t length) {
+  if (length > kMaxExpand) return std::nullopt;
+  if (length == 0) return Bytes{};
+  return Hkdf(EVP_KDF_HKDF_MODE_EXPAND_ONLY, prk, {}, info, length);
+}
+
+Bytes ModR(ByteView value) {
+  const Bignum v(BN_bin2bn(value.data(), static_cast<int>(value.size()), nullptr), BN_free);
+  const Bignum reduced(BN_new(), BN_free);
+  const std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  Require(v && reduced && ctx, "BN_new");
+  Require(BN_mod(reduced.get(), v.get(), GroupOrder().get(), ctx.get()) == 1, "BN_mod");
+  Bytes out(32);
+  Require(BN_bn2binpad(reduced.get(), out.data(), static_cast<int>(out.size())) == 32, "BN_bn2binpad");
+  return out;
+}
+
+Bytes HkdfModR(ByteView ikm) {
+  const Bytes prk = HkdfExtract(View(kKeygenSalt), ikm);
+  return ModR(*HkdfExpand(prk, {}, kHkdfModRLength));
+}
+
+std::vector<Bytes> IkmToLamportSk(ByteView ikm, ByteView salt) {
+  const Bytes okm = *HkdfExpand(HkdfExtract(salt, ikm), {}, kLamportChunks * kChunkSize);
+  std::vector<Bytes> chunks;
+  for (std::size_t i = 0; i < kLamportChunks; ++i) {
+    chunks.emplace_back(okm.begin() + static_cast<std::ptrdiff_t>(i * kChunkSize),
+                        okm.begin() + static_cast<std::ptrdiff_t>((i + 1) * kChunkSize));
+  }
+  return chunks;
+}
+
+Bytes ParentSkToLamportPk(ByteView parentSk, std::uint32_t index) {
+  const Bytes salt = Be32(index);
+  const Bytes ikm(parentSk.begin(), parentSk.end());
+  Bytes notIkm = ikm;
+  for (std::uint8_t& b : notIkm) b = static_cast<std::uint8_t>(~b);
+  Bytes lamportPk;
+  for (const Bytes& key : {ikm, notIkm}) {
+    for (const Bytes& chunk : IkmToLamportSk(key, salt)) {
+      const Bytes digest = Sha256(chunk);
+      lamportPk.insert(lamportPk.end(), digest.begin(), digest.end());
+    }
+  }
+  return Sha256(lamportPk);
+}
+
+Bytes DeriveChildSk(ByteView parentSk, std::uint32_t index) { return HkdfModR(ParentSkToLamportPk(parentSk, index)); }
+
+std::optional<Bytes> DeriveMasterSk(ByteView seed) {
+  if (seed.size() < 16) return std::nullopt;
+  return HkdfModR(seed);
+}
+
+std::optional<Bytes> DeriveAlongPath(ByteView seed, std::span<const std::uint32_t> indices) {
+  auto sk = DeriveMasterSk(seed);
+  if (!sk) return std::nullopt;
+  for (const std::uint32_t index : indices) sk = DeriveChildSk(*sk, index);
+  return sk;
+}
+
+std::optional<Bytes> AccountKey(ByteView seed, std::uint32_t index) {
+  const std::uint32_t path[] = {12381, 3600, 0, 0, index};
+  return DeriveAlongPath(seed, path);
+}
+
+const std::vector<std::string>& EnglishWords() {
+  static const std::vector<std::string> words = [] {
+    std::ifstream in(ORSOLAN_WORDLIST_PATH);
+    std::vector<std::string> list;
+    for (std::string w; std::getline(in, w);) list.push_back(w);
+    if (list.size() != 2048) throw std::runtime_error("reference: cannot read the word list " ORSOLAN_WORDLIST_PATH);
+    return list;
+  }();
+  return words;
+}
+
+std::optional<std::string> Mnemonic(ByteView entropy) {
+  const std::size_t ent = entropy.size() * 8;
+  if (ent < 128 || ent > 256 || ent % 32 != 0) return std::nullopt;
+  const std::string bits = Bits(entropy, ent) + Bits(Sha256(entropy), ent / 32);
+  std::string mnemonic;
+  for (std::size_t at = 0; at < bits.size(); at += 11) {
+    if (at != 0) mnemonic += ' ';
+    mnemonic += EnglishWords()[std::stoul(bits.substr(at, 11), nullptr, 2)];
+  }
+  return mnemonic;
+}
+
+std::optional<Bytes> EntropyOfMnemonic(std::string_view mnemonic) {
+  std::string bits;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t space = mnemonic.find(' ', start);
+    const std::string_view word = mnemonic.substr(start, space == std::string_view::npos ? space : space - start);
+    std::size_t index = 0;
+    while (index < EnglishWords().size() && EnglishWords()[index] != word) ++index;
+    if (index == EnglishWords().size()) return std::nullopt;
+    for (int i = 10; i >= 0; --i) bits.push_back(((index >> i) & 1U) != 0 ? '1' : '0');
+    if (space == std::string_view::npos) break;
+    start = space + 1;
+  }
+  // ENT + ENT/32 bits in all.
+  const std::size_t ent = bits.size() * 32 / 33;
+  if (ent < 128 || ent > 256 || ent % 32 != 0 || ent + ent / 32 != bits.size()) return std::nullopt;
+  Bytes entropy(ent / 8);
+  for (std::size_t i = 0; i < entropy.size(); ++i) {
+    entropy[i] = static_cast<std::uint8_t>(std::stoul(bits.substr(i * 8, 8), nullptr, 2));
+  }
+  if (Mnemonic(entropy) != std::string(mnemonic)) return std::nullopt;
+  return entropy;
+}
+
+}  // namespace orsolan::tests::reference

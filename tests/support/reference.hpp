@@ -1,0 +1,66 @@
+// A slow, independent model of the key derivation and the mnemonic encoding,
+// for tests and fuzz targets to hold the real code against. It is written
+// from the definitions, as plainly as they read: OpenSSL's EVP digest, MAC and
+// KDF for SHA-256, HMAC and HKDF, BIGNUM for the reduction mod r, the
+// mnemonic as a string of '0' and '1' characters. It shares no code with
+// lib/sha256, lib/eip2333 or lib/bip39, and does not wipe what it computes:
+// it is never given a real secret.
+//
+// Byte strings are plain vectors. A failure of OpenSSL itself throws
+// std::runtime_error; inputs the definitions refuse give std::nullopt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orsolan::tests::reference {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+// Lower-case hex, for messages.
+[[nodiscard]] std::string Hex(ByteView bytes);
+
+// ---- Hashing (EVP) ---------------------------------------------------------
+
+[[nodiscard]] Bytes Sha256(ByteView data);
+[[nodiscard]] Bytes HmacSha256(ByteView key, ByteView data);
+[[nodiscard]] Bytes HkdfExtract(ByteView salt, ByteView ikm);
+// HKDF-Expand of `length` bytes; none beyond 255 blocks (8160 bytes). An
+// empty output is the empty string.
+[[nodiscard]] std::optional<Bytes> HkdfExpand(ByteView prk, ByteView info, std::size_t length);
+
+// ---- Key derivation --------------------------------------------------------
+
+// OS2IP(value) mod r as I2OSP(., 32), by BN_mod.
+[[nodiscard]] Bytes ModR(ByteView value);
+[[nodiscard]] Bytes HkdfModR(ByteView ikm);
+// The 255 chunks of 32 bytes.
+[[nodiscard]] std::vector<Bytes> IkmToLamportSk(ByteView ikm, ByteView salt);
+[[nodiscard]] Bytes ParentSkToLamportPk(ByteView parentSk, std::uint32_t index);
+[[nodiscard]] Bytes DeriveChildSk(ByteView parentSk, std::uint32_t index);
+// None for a seed of fewer than 16 bytes.
+[[nodiscard]] std::optional<Bytes> DeriveMasterSk(ByteView seed);
+// The key at m/indices[0]/indices[1]/...; none for a seed of fewer than 16
+// bytes.
+[[nodiscard]] std::optional<Bytes> DeriveAlongPath(ByteView seed, std::span<const std::uint32_t> indices);
+// The key of an account: m/12381/3600/0/0/index.
+[[nodiscard]] std::optional<Bytes> AccountKey(ByteView seed, std::uint32_t index);
+
+// ---- Mnemonic --------------------------------------------------------------
+
+// The 2048 English words, read from the repository's list as data.
+[[nodiscard]] const std::vector<std::string>& EnglishWords();
+// The mnemonic of the entropy; none unless it has 128 to 256 bits, a
+// multiple of 32.
+[[nodiscard]] std::optional<std::string> Mnemonic(ByteView entropy);
+// The entropy a mnemonic spells; none unless it is 12, 15, 18, 21 or 24 list
+// words joined by single spaces whose checksum bits are right.
+[[nodiscard]] std::optional<Bytes> EntropyOfMnemonic(std::string_view mnemonic);
+
+}  // namespace orsolan::tests::reference

@@ -1,0 +1,157 @@
+// The reference must itself give the published answers before anything is
+// held against it: every derivation vector, every intermediate value of the
+// one vector that lists them, every official mnemonic, and HKDF with info
+// (which the derivation never uses, but the hashing fuzz target does).
+#include "tests/support/reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/hex.hpp"
+#include "tests/support/vectors.hpp"
+
+namespace orsolan::tests::reference {
+namespace {
+
+Bytes FromHex(std::string_view hex) {
+  if (hex.starts_with("0x")) hex.remove_prefix(2);
+  return BytesFromHex(hex);
+}
+
+Bytes FromText(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(Reference, MasterAndChildOfEveryVector) {
+  const auto cases = LoadVectors("eip2333-draft.json").at("master_child");
+  ASSERT_EQ(cases.size(), 4U);
+  for (const auto& c : cases) {
+    const std::string seed = c.at("seed");
+    const auto master = DeriveMasterSk(FromHex(seed));
+    ASSERT_TRUE(master) << seed;
+    EXPECT_EQ(HexOf(*master), c.at("master_SK_hex").get<std::string>()) << seed;
+    EXPECT_EQ(HexOf(DeriveChildSk(*master, c.at("child_index").get<std::uint32_t>())),
+              c.at("child_SK_hex").get<std::string>())
+        << seed;
+  }
+}
+
+TEST(Reference, IntermediateValuesOfOneChild) {
+  const auto v = LoadVectors("eip2333-draft.json").at("intermediate");
+  const Bytes master = FromHex(v.at("master_SK_hex").get<std::string>());
+  const auto index = v.at("child_index").get<std::uint32_t>();
+  const Bytes salt = {static_cast<std::uint8_t>(index >> 24U), static_cast<std::uint8_t>(index >> 16U),
+                      static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
+  Bytes complement = master;
+  for (std::uint8_t& b : complement) b = static_cast<std::uint8_t>(~b);
+
+  const struct {
+    const char* name;
+    const Bytes& ikm;
+  } halves[] = {{"lamport_0", master}, {"lamport_1", complement}};
+  for (const auto& half : halves) {
+    const auto chunks = IkmToLamportSk(half.ikm, salt);
+    const auto& want = v.at(half.name);
+    ASSERT_EQ(chunks.size(), want.size()) << half.name;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      EXPECT_EQ(chunks[i], FromHex(want[i].get<std::string>())) << half.name << " chunk " << i;
+    }
+  }
+  EXPECT_EQ(ParentSkToLamportPk(master, index), FromHex(v.at("compressed_lamport_PK").get<std::string>()));
+  EXPECT_EQ(HexOf(DeriveChildSk(master, index)), v.at("child_SK_hex").get<std::string>());
+}
+
+TEST(Reference, EveryAccountVector) {
+  const auto cases = LoadVectors("eip2333-draft.json").at("account_path");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    const auto key = AccountKey(FromHex(c.at("seed").get<std::string>()), c.at("index").get<std::uint32_t>());
+    ASSERT_TRUE(key) << c.at("path");
+    EXPECT_EQ(HexOf(*key), c.at("key_hex").get<std::string>()) << c.at("path");
+  }
+}
+
+TEST(Reference, SeedsShorterThan128BitsHaveNoKey) {
+  EXPECT_FALSE(DeriveMasterSk(Bytes(15, 1)));
+  EXPECT_FALSE(AccountKey(Bytes{}, 0));
+  EXPECT_TRUE(DeriveMasterSk(Bytes(16, 1)));
+}
+
+TEST(Reference, ReductionOfValuesAroundTheOrder) {
+  const std::string r = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff0000000";
+  const auto wide = [](const std::string& low) { return FromHex(std::string(32, '0') + low); };
+  EXPECT_EQ(HexOf(ModR(wide(r + "0"))), r + "0");
+  EXPECT_EQ(HexOf(ModR(wide(r + "1"))), std::string(64, '0'));
+  EXPECT_EQ(HexOf(ModR(wide(r + "2"))), std::string(63, '0') + "1");
+  // 2^384 - 1 mod r, worked out with Python's integers.
+  EXPECT_EQ(HexOf(ModR(Bytes(48, 0xff))), "2dbeaf1fd4843acb7abbe5687369510a9277efb8ac0a600dcf2ab21bf81f712c");
+}
+
+TEST(Reference, OfficialMnemonicsBothWays) {
+  const auto cases = LoadVectors("bip39-official.json").at("cases");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    const Bytes entropy = FromHex(c.at("entropy").get<std::string>());
+    const std::string mnemonic = c.at("mnemonic");
+    EXPECT_EQ(Mnemonic(entropy), mnemonic);
+    EXPECT_EQ(EntropyOfMnemonic(mnemonic), entropy) << mnemonic;
+  }
+}
+
+TEST(Reference, MnemonicsOnlyOfTheAllowedLengths) {
+  for (const std::size_t bytes : {0U, 12U, 15U, 17U, 36U}) EXPECT_FALSE(Mnemonic(Bytes(bytes, 7))) << bytes;
+  for (const std::size_t bytes : {16U, 20U, 24U, 28U, 32U}) {
+    const auto words = Mnemonic(Bytes(bytes, 7));
+    ASSERT_TRUE(words) << bytes;
+    EXPECT_EQ(std::count(words->begin(), words->end(), ' ') + 1, static_cast<std::ptrdiff_t>(bytes * 3 / 4)) << bytes;
+  }
+}
+
+TEST(Reference, WordsThatSpellNoEntropy) {
+  const std::string twelve = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";
+  const struct {
+    const char* name;
+    std::string words;
+  } cases[] = {
+      {"a wrong checksum", twelve + " abandon"},
+      {"a word off the list", twelve + " aboutt"},
+      {"eleven words", twelve},
+      {"a double space", twelve + "  about"},
+      {"a trailing space", twelve + " about "},
+      {"nothing", ""},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(EntropyOfMnemonic(c.words)) << c.name;
+  EXPECT_TRUE(EntropyOfMnemonic(twelve + " about"));
+}
+
+TEST(Reference, HkdfOfRfc5869Case1) {
+  const Bytes ikm(22, 0x0b);
+  const Bytes salt = FromHex("000102030405060708090a0b0c");
+  const Bytes info = FromHex("f0f1f2f3f4f5f6f7f8f9");
+  const Bytes prk = HkdfExtract(salt, ikm);
+  EXPECT_EQ(HexOf(prk), "077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5");
+  EXPECT_EQ(HexOf(*HkdfExpand(prk, info, 42)),
+            "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+  EXPECT_EQ(HkdfExpand(prk, info, 0), Bytes{});
+  EXPECT_FALSE(HkdfExpand(prk, info, 8161));
+  EXPECT_EQ(HkdfExpand(prk, info, 8160)->size(), 8160U);
+}
+
+TEST(Reference, HmacOfRfc4231Case2) {
+  EXPECT_EQ(HexOf(HmacSha256(FromText("Jefe"), FromText("what do ya want for nothing?"))),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
+TEST(Reference, EmptyInputsAreAllowed) {
+  EXPECT_EQ(HexOf(Sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  // HMAC under the empty key and HKDF-Extract under the empty salt, which
+  // stands for 32 zero bytes.
+  EXPECT_EQ(HexOf(HmacSha256({}, {})), "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
+  EXPECT_EQ(HkdfExtract({}, FromText("x")), HkdfExtract(Bytes(32, 0), FromText("x")));
+}
+
+}  // namespace
+}  // namespace orsolan::tests::reference
