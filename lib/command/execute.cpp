@@ -38,7 +38,7 @@ class TemporaryChildren {
 };
 
 Status failWithUsage(Command& cmd, const Error& error, const Streams& streams) {
-  WriteError(streams.err, error.Text(), UsageOf(cmd) + '\n');
+  ReportWithUsage(streams.err, error, cmd);
   return error::Fail(error);
 }
 
@@ -64,7 +64,7 @@ Status runSelected(Command& cmd, std::vector<std::string> args, const Streams& s
 Status dispatch(Command& root, std::vector<std::string> words, const Streams& streams) {
   auto found = Find(root, std::move(words));
   if (!found) {
-    WriteError(streams.err, found.error().Text(), "Run '" + root.CommandPath() + " --help' for usage.\n");
+    ReportWithHint(streams.err, found.error(), root);
     return error::Fail(found.error());
   }
   return runSelected(*found->command, std::move(found->args), streams);
@@ -104,7 +104,7 @@ Status Execute(Command& root, std::span<const std::string> args, Streams streams
     failure = "unexpected failure";
   }
   ResetFlags(root);
-  WriteError(streams.err, failure, "");
+  ReportAlone(streams.err, failure);
   return error::Fail(std::move(failure));
 }
 

@@ -194,8 +194,15 @@ void Complete(Command& root, std::span<const std::string> words, bool withDescri
 // Writes text to the stream as it is; a failed write is not reported.
 void Write(std::FILE* to, std::string_view text);
 
-// Writes "Error: ", message and a line break to err, then what follows it:
-// the command's usage, a hint, or nothing.
-void WriteError(std::FILE* err, std::string_view message, std::string_view after);
+// The "Error:" line of error, then the usage of the command it concerns:
+// for errors of flags, required flags and run operations.
+void ReportWithUsage(std::FILE* err, const Error& error, Command& cmd);
+
+// The "Error:" line, then the hint that names the root's help: for an
+// unknown command, where no command is selected whose usage would fit.
+void ReportWithHint(std::FILE* err, const Error& error, const Command& root);
+
+// The "Error:" line alone: for a failure that escaped a run operation.
+void ReportAlone(std::FILE* err, std::string_view message);
 
 }  // namespace orsolan::lib::command
