@@ -43,8 +43,9 @@ std::string displayName(const Flag& f) {
 }
 
 Status invalidArgument(const Flag& f, std::string_view value, const Error& why) {
-  return error::Fail("invalid argument " + text::Quote(value) + " for " + text::Quote(displayName(f)) +
-                     " flag: " + why.Text());
+  std::string message = "invalid argument ";
+  message.append(text::Quote(value)).append(" for ").append(text::Quote(displayName(f))).append(" flag: ");
+  return error::Fail(message.append(why.Text()));
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ Result<const Flag*> typedLookup(const FlagSet& set, std::string_view name, FlagK
   const Flag* f = set.Lookup(name);
   if (f == nullptr) return error::Fail("flag accessed but not defined: " + std::string(name));
   if (f->kind != kind) {
-    return error::Fail("trying to get " + std::string(KindName(kind)) + " value of flag of type " +
-                       std::string(KindName(f->kind)));
+    std::string message = "trying to get ";
+    return error::Fail(message.append(KindName(kind)).append(" value of flag of type ").append(KindName(f->kind)));
   }
   return f;
 }

@@ -21,11 +21,12 @@ void Write(std::FILE* to, std::string_view text) {
 }
 
 void ReportWithUsage(std::FILE* err, const Error& error, Command& cmd) {
-  writeError(err, error.Text(), UsageOf(cmd) + '\n');
+  writeError(err, error.Text(), UsageOf(cmd).append("\n"));
 }
 
 void ReportWithHint(std::FILE* err, const Error& error, const Command& root) {
-  writeError(err, error.Text(), "Run '" + root.CommandPath() + " --help' for usage.\n");
+  std::string hint = "Run '";
+  writeError(err, error.Text(), hint.append(root.CommandPath()).append(" --help' for usage.\n"));
 }
 
 void ReportAlone(std::FILE* err, std::string_view message) { writeError(err, message, ""); }
