@@ -56,7 +56,7 @@ enum class ValueFrom {
 // The value of the flag a long word names, given that flag's kind.
 [[nodiscard]] ValueFrom ValueOf(const FlagWord& word, FlagKind kind) noexcept;
 
-// The first letter of a run of one-letter flags and what it takes.
+// The first letter of a run of one-letter flags, split from the rest.
 struct FlagLetter {
   std::string_view letter;  // one UTF-8 character; an invalid byte stands alone
   std::string_view rest;    // the letters after it
