@@ -216,6 +216,53 @@ TEST(BadInput, Echoes) {
   for (const Case& c : EchoCases()) ExpectRun(c);
 }
 
+// A seed typed where the parser expects a word of its own (a command, a help
+// topic, an integer or on/off value, a letter run, a flag name) is never
+// echoed: a word that holds 16 hex digits in a row shows as one x per
+// character, on both streams. Shorter runs, and results, are shown as ever.
+std::vector<Case> MisplacedSeedCases() {
+  const std::string x64(64, 'x');
+  std::string slipped = kSeed32;
+  slipped[20] = 'g';
+  return {
+      UnknownCommandCase("a seed as a command word", {kSeed32}, UnknownCommand("\"" + x64 + "\"")),
+      UnknownCommandCase("a seed with a slip as a command word", {slipped, "portfolio"},
+                         UnknownCommand("\"" + x64 + "\"")),
+      UnknownCommandCase("a seed in upper case as a command word", {"0X" + std::string(30, 'A')},
+                         UnknownCommand("\"" + std::string(32, 'x') + "\"")),
+      {"a seed as a help topic", {"help", kSeed32, "portfolio"}, "",
+       "Unknown help topic [`" + x64 + "` `portfolio`]\n" + kRootUsageWithoutFlags, 0},
+      {"a seed in a help topic that needs quotes", {"help", "\t" + kSeed32}, "",
+       "Unknown help topic [`" + std::string(65, 'x') + "`]\n" + kRootUsageWithoutFlags, 0},
+      Failure("a seed and an index swapped", CreateArgs({"--index", kSeed32, "--seed", "5"}),
+              InvalidIndexArgument(x64, "invalid syntax"), kCreateUsage),
+      Failure("a seed joined to the index flag", CreateArgs({"--seed", kSeed32, "--index=" + kSeed32}),
+              InvalidIndexArgument(x64, "invalid syntax"), kCreateUsage),
+      Failure("a seed as the on/off value", GenerateArgs({"--mnemonic=" + kSeed32}),
+              "invalid argument \"" + x64 + "\" for \"--mnemonic\" flag: parsing \"" + x64 + "\": invalid syntax",
+              kGenerateUsage),
+      Failure("a seed as the help flag's value", GenerateArgs({"--help=" + kSeed32}),
+              "invalid argument \"" + x64 + "\" for \"-h, --help\" flag: parsing \"" + x64 + "\": invalid syntax",
+              kGenerateUsage),
+      Failure("a seed as a letter run", CreateArgs({"-" + kSeed32, "--index", "0"}),
+              "unknown shorthand flag: 'x' in -" + x64, kCreateUsage),
+      Failure("a seed after a known letter", GenerateArgs({"-h" + kSeed32}), "unknown shorthand flag: 'x' in -" + x64,
+              kGenerateUsage),
+      Failure("a seed as a letter run before a command word", {"-" + kSeed32, "portfolio"},
+              "unknown shorthand flag: 'x' in -" + x64, kPortfolioUsage),
+      Failure("a seed as a flag name", CreateArgs({"--" + kSeed32, "--index", "0"}), "unknown flag: --" + x64,
+              kCreateUsage),
+      Failure("a seed after three dashes", CreateArgs({"---" + kSeed32}), "bad flag syntax: " + std::string(67, 'x'),
+              kCreateUsage),
+      Failure("15 hex digits and a slip are shown", CreateArgs({"--seed", kSeed32, "--index", "0x7fffffffffffffg"}),
+              InvalidIndexArgument("0x7fffffffffffffg", "invalid syntax"), kCreateUsage),
+      {"a hex seed echoed as the result is the user's text", GenerateArgs({"--seed", kSeed32}), kSeed32 + "\n", "", 0},
+  };
+}
+TEST(BadInput, MisplacedSeeds) {
+  for (const Case& c : MisplacedSeedCases()) ExpectRun(c);
+}
+
 std::vector<Case> LongestArgumentCases() {
   const auto seed = SeedOf(kLongest / 2);
   std::string badLast = Hex(seed);
