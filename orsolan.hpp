@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "lib/bls/bls.hpp"
 #include "lib/error/error.hpp"
 #include "lib/secret/secret.hpp"
 
@@ -17,7 +18,7 @@ using lib::error::Result;
 using lib::error::Status;
 
 inline constexpr std::size_t kSeedSize = 32;
-inline constexpr std::size_t kSecretKeySize = 32;
+inline constexpr std::size_t kSecretKeySize = lib::bls::kSecretKeySize;
 
 using Seed = lib::secret::Array<kSeedSize>;
 using SecretKey = lib::secret::Array<kSecretKeySize>;

@@ -15,14 +15,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/eip2333/mod_r.hpp"
+#include "lib/sha256/compress.hpp"
 #include "lib/sha256/sha256.hpp"
 #include "orsolan.hpp"
 #include "tests/support/vectors.hpp"
@@ -35,9 +39,8 @@ namespace {
 // one hash over 16,320 bytes, one HKDF_mod_r); HKDF_mod_r alone needs 8 once
 // its salt's key states exist.
 const std::map<std::string, double, std::less<>> kCompressions = {
-    {"CreateAccount", 9030},
-    {"DeriveChildSk", 1804},
-    {"HkdfModR", 8},
+    {"CreateAccount", 9030}, {"CreateAccountFallback", 9030}, {"DeriveChildSk", 1804},
+    {"DeriveChildSkFallback", 1804}, {"HkdfModR", 8},
 };
 
 constexpr std::string_view kFloorName = "Sha256Floor";
@@ -132,7 +135,27 @@ void CheckVectors() {
 
 // ---- Benchmarks ------------------------------------------------------------------
 
+using orsolan::lib::sha256::Kernel;
+
+// Runs a benchmark on one compression kernel, then goes back to the one the
+// CPU's features chose.
+class KernelScope {
+ public:
+  explicit KernelScope(Kernel kernel) noexcept : chosen_(orsolan::lib::sha256::ActiveKernel()) {
+    if (!orsolan::lib::sha256::UseKernelForTesting(kernel)) Refuse("this CPU cannot run the kernel asked for");
+  }
+  KernelScope(const KernelScope&) = delete;
+  KernelScope& operator=(const KernelScope&) = delete;
+  ~KernelScope() { static_cast<void>(orsolan::lib::sha256::UseKernelForTesting(chosen_)); }
+
+ private:
+  Kernel chosen_;
+};
+
+// The floor: one chain of blocks through OpenSSL's block function (the one
+// this program used before it had kernels of its own), whatever the CPU.
 void Sha256Floor(benchmark::State& state) {
+  const KernelScope scope(Kernel::kOpenSsl);
   // 64 KiB: far more blocks than the per-message work, and still in cache,
   // like every buffer a derivation hashes.
   const std::vector<std::uint8_t> buffer(64 * 1024, 0x5a);
@@ -144,6 +167,26 @@ void Sha256Floor(benchmark::State& state) {
   const auto blocks = static_cast<double>(buffer.size() / orsolan::lib::sha256::kBlockSize);
   state.counters[std::string(kFloorCounter)] =
       benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Independent compressions side by side: time per compression for
+// state.range(0) lanes, on the kernel the CPU's features chose.
+void CompressLanes(benchmark::State& state) {
+  const auto lanes = static_cast<std::size_t>(state.range(0));
+  std::array<SHA256_CTX, orsolan::lib::sha256::kMaxLanes> states{};
+  std::array<std::array<std::uint8_t, orsolan::lib::sha256::kBlockSize>, orsolan::lib::sha256::kMaxLanes> blocks{};
+  std::array<orsolan::lib::sha256::Lane, orsolan::lib::sha256::kMaxLanes> work{};
+  for (std::size_t n = 0; n < lanes; ++n) {
+    orsolan::lib::sha256::StartState(states[n]);
+    blocks[n].fill(static_cast<std::uint8_t>(n + 1));
+    work[n] = {&states[n], blocks[n].data()};
+  }
+  for (auto _ : state) {
+    orsolan::lib::sha256::CompressLanes(std::span(work.data(), lanes));
+    benchmark::ClobberMemory();
+  }
+  state.counters[std::string(kFloorCounter)] = benchmark::Counter(
+      static_cast<double>(lanes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void CreateAccount(benchmark::State& state) {
@@ -161,28 +204,30 @@ void CreateAccount(benchmark::State& state) {
   if (got != timedAccount.key) Refuse("CreateAccount gave a wrong key while timed");
 }
 
+void CreateAccountFallback(benchmark::State& state) {
+  const KernelScope scope(Kernel::kOpenSsl);
+  CreateAccount(state);
+}
+
 void DeriveChildSk(benchmark::State& state) {
   orsolan::lib::eip2333::SecretKey parent;
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<std::uint8_t>(i);
   for (auto _ : state) {
     auto child = orsolan::lib::eip2333::DeriveChildSk(parent, 0);
-    if (!child) {
-      state.SkipWithError(child.error().Text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(child->data());
+    benchmark::DoNotOptimize(child.data());
   }
+}
+
+void DeriveChildSkFallback(benchmark::State& state) {
+  const KernelScope scope(Kernel::kOpenSsl);
+  DeriveChildSk(state);
 }
 
 void HkdfModR(benchmark::State& state) {
   const std::span<const std::uint8_t> ikm(timedAccount.seed);
   for (auto _ : state) {
     auto sk = orsolan::lib::eip2333::HkdfModR(ikm);
-    if (!sk) {
-      state.SkipWithError(sk.error().Text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(sk->data());
+    benchmark::DoNotOptimize(sk.data());
   }
 }
 
@@ -202,9 +247,7 @@ void ReduceModR(benchmark::State& state) {
 }
 
 void ReduceModRBigNum(benchmark::State& state) {
-  static constexpr std::array<std::uint8_t, 32> kOrder = {
-      0x73, 0xed, 0xa7, 0x53, 0x29, 0x9d, 0x7d, 0x48, 0x33, 0x39, 0xd8, 0x08, 0x09, 0xa1, 0xd8, 0x05,
-      0x53, 0xbd, 0xa4, 0x02, 0xff, 0xfe, 0x5b, 0xfe, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
+  const auto& kOrder = orsolan::lib::bls::kGroupOrder;
   const auto ours = orsolan::lib::eip2333::ReduceModR(kReduceInput);
   std::array<std::uint8_t, 32> out{};
   for (auto _ : state) {
@@ -242,6 +285,52 @@ void SeedToMnemonic(benchmark::State& state) {
     checked = true;
     benchmark::DoNotOptimize(words->view().data());
   }
+}
+
+// CreateAccount on each kernel and the floor, in turn within every
+// iteration, so that a machine whose speed drifts moves all three together:
+// the counters are the medians over the iterations of each one's time over
+// that of its 9,030 compressions at the floor rate of the same iteration.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void CreateAccountPaired(benchmark::State& state) {
+  const std::span<const std::uint8_t> seed(timedAccount.seed);
+  const std::vector<std::uint8_t> buffer(64 * 1024, 0x5a);
+  const double blocks = static_cast<double>(buffer.size() / orsolan::lib::sha256::kBlockSize);
+  std::array<std::uint8_t, orsolan::lib::sha256::kDigestSize> digest{};
+  const Kernel chosen = orsolan::lib::sha256::ActiveKernel();
+  const auto timeAccount = [&](Kernel kernel) {
+    if (!orsolan::lib::sha256::UseKernelForTesting(kernel)) Refuse("this CPU cannot run the kernel asked for");
+    const double start = ThreadSeconds();
+    auto key = orsolan::CreateAccount(seed, timedAccount.index);
+    const double seconds = ThreadSeconds() - start;
+    if (!key || ToHex(key->span()) != timedAccount.key) Refuse("CreateAccount gave a wrong key while timed");
+    return seconds;
+  };
+  std::vector<double> chosenRatios;
+  std::vector<double> fallbackRatios;
+  for (auto _ : state) {
+    static_cast<void>(orsolan::lib::sha256::UseKernelForTesting(Kernel::kOpenSsl));
+    double start = ThreadSeconds();
+    for (int i = 0; i < 10; ++i) {
+      orsolan::lib::sha256::Sha256::Hash(buffer, digest);
+      benchmark::DoNotOptimize(digest);
+    }
+    const double floor = (ThreadSeconds() - start) / (10 * blocks) * kCompressions.at("CreateAccount");
+    chosenRatios.push_back(timeAccount(chosen) / floor);
+    fallbackRatios.push_back(timeAccount(Kernel::kOpenSsl) / floor);
+  }
+  static_cast<void>(orsolan::lib::sha256::UseKernelForTesting(chosen));
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["x_floor_kernel"] = median(chosenRatios);
+  state.counters["x_floor_fallback"] = median(fallbackRatios);
 }
 
 void GenerateNewSeed(benchmark::State& state) {
@@ -318,8 +407,12 @@ int main(int argc, char** argv) {
 
   // Registered in this order so the floor is known before any ratio to it.
   benchmark::RegisterBenchmark(kFloorName.data(), Sha256Floor);
+  benchmark::RegisterBenchmark("CompressLanes", CompressLanes)->DenseRange(1, orsolan::lib::sha256::kMaxLanes);
   benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CreateAccountFallback", CreateAccountFallback)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("CreateAccountPaired", CreateAccountPaired)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("DeriveChildSk", DeriveChildSk)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("DeriveChildSkFallback", DeriveChildSkFallback)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("HkdfModR", HkdfModR);
   benchmark::RegisterBenchmark("ReduceModR", ReduceModR);
   benchmark::RegisterBenchmark("ReduceModRBigNum", ReduceModRBigNum);

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "lib/sha256/hkdf.hpp"
+#include "lib/sha256/hmac.hpp"
 #include "lib/sha256/sha256.hpp"
 
 namespace {

@@ -30,7 +30,7 @@ faults=(
   "one character of the key-generation salt changed|lib/eip2333|s/= \"BLS-SIG-KEYGEN-SALT-\";/= \"BLS-SIG-KEYGEN-SALT_\";/|eip2333_test|path dispatch"
   "last mnemonic word shifted by one|lib/bip39|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
   "checksum taken over all but the last entropy byte|lib/bip39|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
-  "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > kLengthOffset) {/if (buffered_ >= kLengthOffset) {/|sha256_test|sha256"
+  "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > detail::kLengthOffset) {/if (buffered_ >= detail::kLengthOffset) {/|sha256_test|sha256"
   "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
 )
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "lib/eip2333/mod_r.hpp"
-#include "lib/sha256/sha256.hpp"
+#include "lib/sha256/hkdf.hpp"
+#include "lib/sha256/hmac.hpp"
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::eip2333 {
@@ -13,11 +14,9 @@ namespace {
 
 using error::Fail;
 using sha256::HmacSha256;
-using sha256::Sha256;
 
 constexpr std::size_t kHashSize = sha256::kDigestSize;
 constexpr std::size_t kOkmSize = kModRInputSize;
-static_assert(kLamportChunkSize == kHashSize, "a chunk's digest takes the chunk's place");
 
 constexpr std::string_view kKeygenSalt = "BLS-SIG-KEYGEN-SALT-";
 
@@ -35,70 +34,24 @@ const HmacSha256& KeygenSalt() noexcept {
   return salt;
 }
 
-error::Error OnlyRead(std::size_t bytes) { return error::Error("only read " + std::to_string(bytes) + " bytes"); }
-
-// HKDF-Expand of prk with empty info into out. The sizes used here never
-// exceed what HKDF can give; should one, nothing has been produced.
-error::Status Expand(const Digest& prk, std::span<std::uint8_t> out) {
-  if (auto status = sha256::HkdfExpand(prk.span(), {}, out); !status) return Fail(OnlyRead(0));
-  return {};
-}
-
-// IKM_to_lamport_SK with the salt's HMAC key already set: both lamport keys
-// of a child extract under the same salt.
-error::Status LamportSkInto(HmacSha256& salt, Bytes ikm, std::span<std::uint8_t, kLamportSize> out) {
-  Digest prk;
-  salt.Update(ikm);
-  salt.Final(prk.span());
-  return Expand(prk, out);
-}
-
 }  // namespace
 
-error::Result<SecretKey> HkdfModR(std::span<const std::uint8_t> ikm) {
+SecretKey HkdfModR(std::span<const std::uint8_t> ikm) noexcept {
   Digest prk;
   HmacSha256 extract = KeygenSalt().Clone();
   extract.Update(ikm);
   extract.Final(prk.span());
   secret::Array<kOkmSize> okm;
-  if (auto status = Expand(prk, okm.span()); !status) return Fail(status.error());
+  sha256::HkdfExpand(prk.span(), {}, okm.span());
   return ReduceModR(okm.span());
 }
 
-error::Result<LamportSk> IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt) {
+LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt) noexcept {
   LamportSk lamport;
   Digest prk;
   sha256::HkdfExtract(salt, ikm, prk.span());
-  if (auto status = Expand(prk, lamport.span()); !status) return Fail(status.error());
+  sha256::HkdfExpand(prk.span(), {}, lamport.span());
   return lamport;
-}
-
-error::Result<CompressedLamportPk> ParentSkToLamportPk(const SecretKey& parent, std::uint32_t index) {
-  const std::array<std::uint8_t, 4> saltBytes = {
-      static_cast<std::uint8_t>(index >> 24U), static_cast<std::uint8_t>(index >> 16U),
-      static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
-  HmacSha256 salt(saltBytes);
-
-  SecretKey notIkm;
-  for (std::size_t i = 0; i < kSecretKeySize; ++i) notIkm[i] = static_cast<std::uint8_t>(~parent[i]);
-
-  // The public key is the hash of every chunk of both lamport keys, in order;
-  // it is secret here because it determines the child key. Each chunk's
-  // digest overwrites the chunk (it is read in full before the digest is
-  // written), so one buffer holds a lamport key, then its half of the public
-  // key, which is fed to the outer hash in one piece.
-  LamportSk lamport;
-  Sha256 pkHash;
-  const std::array<const SecretKey*, 2> ikms = {&parent, &notIkm};
-  for (const SecretKey* ikm : ikms) {
-    if (auto status = LamportSkInto(salt, ikm->span(), lamport.span()); !status) return Fail(status.error());
-    if (auto status = sha256::HashChunks(lamport.span(), lamport.span()); !status) return Fail(status.error());
-    pkHash.Update(lamport.span());
-  }
-
-  CompressedLamportPk compressed;
-  pkHash.Final(compressed.span());
-  return compressed;
 }
 
 error::Result<SecretKey> DeriveMasterSk(std::span<const std::uint8_t> seed) {
@@ -106,10 +59,8 @@ error::Result<SecretKey> DeriveMasterSk(std::span<const std::uint8_t> seed) {
   return HkdfModR(seed);
 }
 
-error::Result<SecretKey> DeriveChildSk(const SecretKey& parent, std::uint32_t index) {
-  auto compressed = ParentSkToLamportPk(parent, index);
-  if (!compressed) return Fail(compressed.error());
-  return HkdfModR(compressed->span());
+SecretKey DeriveChildSk(const SecretKey& parent, std::uint32_t index) noexcept {
+  return HkdfModR(ParentSkToLamportPk(parent, index).span());
 }
 
 error::Result<std::uint32_t> ParsePathIndex(std::string_view component) {
@@ -152,16 +103,13 @@ error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, s
     if (component.empty()) return Fail("no entry" + at());
     if (component == "m") {
       if (i != 0) return Fail("invalid master" + at());
-      auto master = DeriveMasterSk(seed);
-      if (!master) return Fail(error::Wrap("failed to generate master key" + at(), master.error()));
-      sk = std::move(*master);
+      // The seed's length was checked before the first component.
+      sk = HkdfModR(seed);
     } else {
       if (i == 0) return Fail("not master" + at());
       const auto index = ParsePathIndex(component);
       if (!index) return Fail(index.error().Text() + at());
-      auto child = DeriveChildSk(sk, *index);
-      if (!child) return Fail(error::Wrap("failed to derive child SK" + at(), child.error()));
-      sk = std::move(*child);
+      sk = DeriveChildSk(sk, *index);
     }
 
     if (slash == std::string_view::npos) break;

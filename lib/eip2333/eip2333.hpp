@@ -5,7 +5,8 @@
 // result is zero. Keys derived by the later form of the standard differ, so
 // this one must not change.
 //
-// Keys are I2OSP(SK, 32): 32 big-endian bytes, SK below the group order r.
+// Keys are I2OSP(SK, 32): 32 big-endian bytes, SK below the group order r
+// (bls::kGroupOrder).
 // Every intermediate secret is wiped before a function returns. Errors name a
 // path component at most, never a seed or key. Pure functions; thread-safe.
 #pragma once
@@ -15,12 +16,14 @@
 #include <span>
 #include <string_view>
 
+#include "lib/bls/bls.hpp"
 #include "lib/error/error.hpp"
 #include "lib/secret/secret.hpp"
 
 namespace orsolan::lib::eip2333 {
 
-inline constexpr std::size_t kSecretKeySize = 32;
+// The BLS layer's key size: I2OSP(SK, 32).
+inline constexpr std::size_t kSecretKeySize = bls::kSecretKeySize;
 inline constexpr std::size_t kMinSeedSize = 16;
 inline constexpr std::size_t kLamportChunkSize = 32;
 inline constexpr std::size_t kLamportChunks = 255;
@@ -34,19 +37,16 @@ using LamportSk = secret::Array<kLamportSize>;
 using CompressedLamportPk = secret::Array<32>;
 
 // HKDF_mod_r(IKM): OS2IP(HKDF-SHA256(salt "BLS-SIG-KEYGEN-SALT-", IKM, empty
-// info, 48 bytes)) mod r. Fails only inside its primitives, e.g. with "only
-// read %d bytes" when HKDF yields fewer than 48 bytes.
-[[nodiscard]] error::Result<SecretKey> HkdfModR(std::span<const std::uint8_t> ikm);
+// info, 48 bytes)) mod r.
+[[nodiscard]] SecretKey HkdfModR(std::span<const std::uint8_t> ikm) noexcept;
 
 // IKM_to_lamport_SK(IKM, salt): 255 chunks of HKDF-SHA256(salt, IKM, empty
 // info, 8160 bytes).
-[[nodiscard]] error::Result<LamportSk> IkmToLamportSk(std::span<const std::uint8_t> ikm,
-                                                       std::span<const std::uint8_t> salt);
+[[nodiscard]] LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt) noexcept;
 
 // parent_SK_to_lamport_PK: SHA-256 of the hashes of the chunks of the lamport
 // keys of the parent key and of its bitwise complement, salted with the index.
-[[nodiscard]] error::Result<CompressedLamportPk> ParentSkToLamportPk(const SecretKey& parent,
-                                                                      std::uint32_t index);
+[[nodiscard]] CompressedLamportPk ParentSkToLamportPk(const SecretKey& parent, std::uint32_t index) noexcept;
 
 // derive_master_SK(seed) = HkdfModR(seed). Fails with "seed must be at least
 // 128 bits" for a seed of fewer than 16 bytes.
@@ -54,7 +54,7 @@ using CompressedLamportPk = secret::Array<32>;
 
 // derive_child_SK(parent, index) = HkdfModR(ParentSkToLamportPk(parent,
 // index)). Every 32-bit index is allowed here; paths restrict it further.
-[[nodiscard]] error::Result<SecretKey> DeriveChildSk(const SecretKey& parent, std::uint32_t index);
+[[nodiscard]] SecretKey DeriveChildSk(const SecretKey& parent, std::uint32_t index) noexcept;
 
 // The number in one path component below the master: decimal with an optional
 // sign, within 0..2147483647 (leading zeros and "+" allowed, "-0" is 0). Fails
@@ -66,9 +66,8 @@ using CompressedLamportPk = secret::Array<32>;
 // an empty path, "seed must be at least 128 bits" before any component, then
 // per component "no entry at path component %d", "invalid master at path
 // component %d", "not master at path component %d" and "invalid index %q at
-// path component %d". A failure of a primitive comes back under "failed to
-// generate master key at path component %d" or "failed to derive child SK at
-// path component %d".
+// path component %d". Nothing else can fail: every step below has fixed
+// sizes.
 [[nodiscard]] error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed,
                                                           std::string_view path);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "lib/bls/bls.hpp"
 #include "lib/secret/secret.hpp"
 
 namespace orsolan::lib::eip2333 {
@@ -12,18 +13,17 @@ namespace {
 constexpr std::size_t kLimbs = 8;
 using Limbs = std::array<std::uint32_t, kLimbs>;
 
-// The order r of the BLS12-381 groups, big-endian.
-constexpr std::array<std::uint8_t, 32> kGroupOrder = {
-    0x73, 0xed, 0xa7, 0x53, 0x29, 0x9d, 0x7d, 0x48, 0x33, 0x39, 0xd8, 0x08, 0x09, 0xa1, 0xd8, 0x05,
-    0x53, 0xbd, 0xa4, 0x02, 0xff, 0xfe, 0x5b, 0xfe, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x01};
-
-constexpr Limbs FromBigEndian(const std::array<std::uint8_t, 32>& bytes) {
+constexpr Limbs FromBigEndian(const std::array<std::uint8_t, kSecretKeySize>& bytes) {
   Limbs out{};
-  for (std::size_t i = 0; i < 32; ++i) out[(31 - i) / 4] |= std::uint32_t{bytes[i]} << (8 * ((31 - i) % 4));
+  for (std::size_t i = 0; i < kSecretKeySize; ++i) {
+    const std::size_t fromEnd = kSecretKeySize - 1 - i;
+    out[fromEnd / 4] |= std::uint32_t{bytes[i]} << (8 * (fromEnd % 4));
+  }
   return out;
 }
 
-constexpr Limbs kR = FromBigEndian(kGroupOrder);
+// The order r of the BLS12-381 groups.
+constexpr Limbs kR = FromBigEndian(bls::kGroupOrder);
 
 // -r^-1 mod 2^32, by Newton's iteration (each step doubles the correct bits).
 constexpr std::uint32_t NegatedInverse(std::uint32_t r0) {
@@ -134,8 +134,8 @@ SecretKey ReduceModR(std::span<const std::uint8_t, kModRInputSize> value) noexce
   Reduce(s.wide, s.limbs);
 
   SecretKey key;
-  for (std::size_t i = 0; i < 32; ++i) {
-    key[31 - i] = static_cast<std::uint8_t>(s.limbs[i / 4] >> (8 * (i % 4)));
+  for (std::size_t i = 0; i < kSecretKeySize; ++i) {
+    key[kSecretKeySize - 1 - i] = static_cast<std::uint8_t>(s.limbs[i / 4] >> (8 * (i % 4)));
   }
   secret::Wipe(&s, sizeof s);
   return key;

@@ -1,15 +1,18 @@
-// SHA-256, HMAC-SHA256 and HKDF-SHA256 (FIPS 180-4, RFC 2104, RFC 5869) at the
-// cost of the compression function. Key derivation hashes thousands of short
-// messages, so what a generic one-shot call spends around each compression
-// (fetching an algorithm, allocating a context, re-keying HMAC) would cost more
-// than the hashing itself. Here the compression is the library's (it uses the
-// CPU's SHA instructions where present); the padding, the buffering and the
-// HMAC key states are kept by these objects, which allocate nothing.
+// SHA-256 (FIPS 180-4) at the cost of the compression function. Key
+// derivation hashes thousands of short messages, so what a generic one-shot
+// call spends around each compression (fetching an algorithm, allocating a
+// context) would cost more than the hashing itself. The compression is
+// compress.hpp's (the CPU's SHA instructions where present, else OpenSSL's
+// block function); the padding and the buffering are kept here, in objects
+// that allocate nothing.
 //
-// Every object wipes its state, its buffered input and its key states when it
-// is destroyed; nothing is wiped per message, so one object reused for many
-// messages costs one wipe. An object is not safe to use from two threads at
-// once; distinct objects are independent.
+// HMAC on key states is in hmac.hpp, HKDF in hkdf.hpp; lanes.hpp holds the
+// fixed-shape block assembly they share.
+//
+// Every object wipes its state and its buffered input when it is destroyed;
+// nothing is wiped per message, so one object reused for many messages costs
+// one wipe. An object is not safe to use from two threads at once; distinct
+// objects are independent.
 #pragma once
 
 #include <openssl/sha.h>
@@ -25,11 +28,10 @@ namespace orsolan::lib::sha256 {
 
 inline constexpr std::size_t kDigestSize = 32;
 inline constexpr std::size_t kBlockSize = 64;
-// The longest output HKDF-SHA256 can give: 255 blocks.
-inline constexpr std::size_t kMaxHkdfSize = 255 * kDigestSize;
 
 using DigestOut = std::span<std::uint8_t, kDigestSize>;
 
+class HmacSha256;
 namespace detail {
 struct Blocks;
 }
@@ -62,42 +64,13 @@ class Sha256 {
   // the digest, as host-order words.
   void Pad() noexcept;
 
-  // The library's context holds the chaining value; it is only ever given
-  // whole blocks, so its own buffer stays empty. Both are aligned for the
-  // 16-byte loads and stores of the block function.
+  // The chaining value, in the context the compression kernels take
+  // (compress.hpp); only its words h are used. Both are aligned for the
+  // 16-byte loads and stores of the kernels.
   alignas(16) SHA256_CTX ctx_;
   alignas(16) std::array<std::uint8_t, kBlockSize> buffer_{};
   std::size_t buffered_ = 0;
   std::uint64_t length_ = 0;
-};
-
-// HMAC-SHA256 under one key. The key's inner and outer states are computed
-// once, so each message costs the compressions of its own bytes plus one for
-// the outer hash. Final writes the MAC and starts a new message under the same
-// key.
-class HmacSha256 {
- public:
-  explicit HmacSha256(std::span<const std::uint8_t> key) noexcept;
-  HmacSha256(const HmacSha256&) = delete;
-  HmacSha256& operator=(const HmacSha256&) = delete;
-  ~HmacSha256();
-
-  // A second object under the same key, ready for a new message; the copy of
-  // the key states is asked for explicitly because they are secret.
-  [[nodiscard]] HmacSha256 Clone() const noexcept;
-
-  void Update(std::span<const std::uint8_t> data) noexcept { hash_.Update(data); }
-  void Final(DigestOut out) noexcept;
-
- private:
-  friend struct detail::Blocks;
-  struct CloneTag {};
-  HmacSha256(CloneTag, const HmacSha256& other) noexcept;
-
-  alignas(16) Sha256::ChainingValue inner_{};
-  alignas(16) Sha256::ChainingValue outer_{};
-  Sha256 hash_;
-  alignas(16) std::array<std::uint8_t, kDigestSize> innerDigest_{};
 };
 
 // The digest of each 32-byte chunk of `chunks`, in order, into `digests`;
@@ -106,12 +79,15 @@ class HmacSha256 {
 // differ in size" unless both hold the same whole number of chunks.
 [[nodiscard]] error::Status HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests);
 
-// HKDF-Extract(salt, ikm) into prk. An empty salt stands for 32 zero bytes.
-void HkdfExtract(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm, DigestOut prk) noexcept;
+namespace detail {
+void HashChunksChecked(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept;
+}  // namespace detail
 
-// HKDF-Expand(prk, info, out.size()) into out. Fails with "HKDF-SHA256 cannot
-// give more than 8160 bytes", leaving out untouched, when out is longer.
-[[nodiscard]] error::Status HkdfExpand(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
-                                       std::span<std::uint8_t> out);
+// The same for sizes that are part of the types, which cannot fail.
+template <std::size_t N>
+  requires(N != std::dynamic_extent && N % kDigestSize == 0)
+void HashChunks(std::span<const std::uint8_t, N> chunks, std::span<std::uint8_t, N> digests) noexcept {
+  detail::HashChunksChecked(chunks, digests);
+}
 
 }  // namespace orsolan::lib::sha256

@@ -101,22 +101,19 @@ TEST_F(Hygiene, CreateAccountLeavesNoKeyOrLamportChunkBehind) {
     for (std::size_t i = 0; i < flipped.size(); ++i) flipped[i] = static_cast<std::uint8_t>(~parent[i]);
     for (const auto* ikm : {&parent, &flipped}) {
       const std::string which = ikm == &parent ? "lamport_0" : "lamport_1";
-      auto lamport = lib::eip2333::IkmToLamportSk(ikm->span(), salt);
-      ASSERT_TRUE(lamport.has_value());
-      const auto chunks = lamport->span();
+      const lib::eip2333::LamportSk lamport = lib::eip2333::IkmToLamportSk(ikm->span(), salt);
+      const auto chunks = lamport.span();
       secrets.push_back({which + " chunk 0" + at, ToBytes(chunks.first(32))});
       secrets.push_back({which + " chunk 254" + at, ToBytes(chunks.last(32))});
       Bytes digest(SHA256_DIGEST_LENGTH);
       SHA256(chunks.data(), 32, digest.data());
       secrets.push_back({"digest of " + which + " chunk 0" + at, digest});
     }
-    auto compressed = lib::eip2333::ParentSkToLamportPk(parent, path[step]);
-    ASSERT_TRUE(compressed.has_value());
-    secrets.push_back({"compressed lamport key" + at, ToBytes(compressed->span())});
-    auto child = lib::eip2333::DeriveChildSk(parent, path[step]);
-    ASSERT_TRUE(child.has_value());
-    keys.push_back({"key" + at, ToBytes(child->span())});
-    parent = std::move(*child);
+    const lib::eip2333::CompressedLamportPk compressed = lib::eip2333::ParentSkToLamportPk(parent, path[step]);
+    secrets.push_back({"compressed lamport key" + at, ToBytes(compressed.span())});
+    lib::eip2333::SecretKey child = lib::eip2333::DeriveChildSk(parent, path[step]);
+    keys.push_back({"key" + at, ToBytes(child.span())});
+    parent = std::move(child);
   }
   ASSERT_EQ(keys.back().bytes, key);
   secrets.insert(secrets.end(), keys.begin(), keys.end());
@@ -135,9 +132,8 @@ TEST_F(Hygiene, AFailedDerivationLeavesNoKeyBehind) {
   const Bytes seed(32, 0x42);
   auto master = lib::eip2333::DeriveMasterSk(seed);
   ASSERT_TRUE(master.has_value());
-  auto first = lib::eip2333::DeriveChildSk(*master, 12381);
-  ASSERT_TRUE(first.has_value());
-  const std::vector<Secret> keys = {{"master key", ToBytes(master->span())}, {"key of step 1", ToBytes(first->span())}};
+  const lib::eip2333::SecretKey first = lib::eip2333::DeriveChildSk(*master, 12381);
+  const std::vector<Secret> keys = {{"master key", ToBytes(master->span())}, {"key of step 1", ToBytes(first.span())}};
   std::vector<Secret> secrets = keys;
   secrets.push_back({"seed", seed});
   std::string error;

@@ -63,9 +63,8 @@ TEST(Eip2333Vectors, MasterAndChildOfEveryCase) {
     ASSERT_TRUE(master.has_value()) << master.error().Text();
     EXPECT_EQ(ToHex(*master), c["master_SK_hex"]);
 
-    const auto child = DeriveChildSk(*master, index);
-    ASSERT_TRUE(child.has_value()) << child.error().Text();
-    EXPECT_EQ(ToHex(*child), c["child_SK_hex"]);
+    const SecretKey child = DeriveChildSk(*master, index);
+    EXPECT_EQ(ToHex(child), c["child_SK_hex"]);
   }
 }
 
@@ -73,9 +72,8 @@ TEST(Eip2333Vectors, IndexAboveInt32IsAllowedForChild) {
   // The path walk refuses such an index; the primitive itself must not.
   const auto& c = Vectors()["master_child"][2];
   ASSERT_EQ(c["child_index"], 4294967295U);
-  const auto child = DeriveChildSk(KeyFromHex(std::string(c["master_SK_hex"])), 4294967295U);
-  ASSERT_TRUE(child.has_value());
-  EXPECT_EQ(ToHex(*child), c["child_SK_hex"]);
+  const SecretKey child = DeriveChildSk(KeyFromHex(std::string(c["master_SK_hex"])), 4294967295U);
+  EXPECT_EQ(ToHex(child), c["child_SK_hex"]);
 }
 
 TEST(Eip2333Vectors, IntermediateValuesOfOneChild) {
@@ -92,25 +90,22 @@ TEST(Eip2333Vectors, IntermediateValuesOfOneChild) {
   const std::pair<const char*, const SecretKey*> lamports[] = {{"lamport_0", &master}, {"lamport_1", &notIkm}};
   for (const auto& [name, ikm] : lamports) {
     SCOPED_TRACE(name);
-    const auto lamport = IkmToLamportSk(ikm->span(), salt);
-    ASSERT_TRUE(lamport.has_value());
+    const LamportSk lamport = IkmToLamportSk(ikm->span(), salt);
     const auto& expected = v[name];
     ASSERT_EQ(expected.size(), kLamportChunks);
     for (std::size_t chunk = 0; chunk < kLamportChunks; ++chunk) {
       const auto want = FromHex(std::string(expected[chunk]));
-      const std::vector<std::uint8_t> got(lamport->data() + chunk * kLamportChunkSize,
-                                          lamport->data() + (chunk + 1) * kLamportChunkSize);
+      const std::vector<std::uint8_t> got(lamport.data() + chunk * kLamportChunkSize,
+                                          lamport.data() + (chunk + 1) * kLamportChunkSize);
       ASSERT_EQ(got, want) << "chunk " << chunk;
     }
   }
 
-  const auto compressed = ParentSkToLamportPk(master, index);
-  ASSERT_TRUE(compressed.has_value());
-  EXPECT_EQ("0x" + ToHex(*compressed), v["compressed_lamport_PK"]);
+  const CompressedLamportPk compressed = ParentSkToLamportPk(master, index);
+  EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"]);
 
-  const auto child = HkdfModR(compressed->span());
-  ASSERT_TRUE(child.has_value());
-  EXPECT_EQ(ToHex(*child), v["child_SK_hex"]);
+  const SecretKey child = HkdfModR(compressed.span());
+  EXPECT_EQ(ToHex(child), v["child_SK_hex"]);
 }
 
 TEST(Eip2333Vectors, AccountPathsWalkToTheirKeys) {
@@ -276,20 +271,17 @@ TEST(Eip2333Path, WalksMasterThenChildren) {
   const auto seed = Seed(32);
   const auto master = DeriveMasterSk(seed);
   ASSERT_TRUE(master.has_value());
-  const auto child5 = DeriveChildSk(*master, 5);
-  ASSERT_TRUE(child5.has_value());
-  const auto grandchild = DeriveChildSk(*child5, 0);
-  ASSERT_TRUE(grandchild.has_value());
-  const auto top = DeriveChildSk(*master, 2147483647);
-  ASSERT_TRUE(top.has_value());
+  const SecretKey child5 = DeriveChildSk(*master, 5);
+  const SecretKey grandchild = DeriveChildSk(child5, 0);
+  const SecretKey top = DeriveChildSk(*master, 2147483647);
 
   struct Case {
     std::string_view path;
     const SecretKey* want;
   };
-  for (const Case c : {Case{"m", &*master}, Case{"m/5", &*child5}, Case{"m/+5", &*child5}, Case{"m/005", &*child5},
-                       Case{"m/5/0", &*grandchild}, Case{"m/5/-0", &*grandchild},
-                       Case{"m/2147483647", &*top}}) {
+  for (const Case c : {Case{"m", &*master}, Case{"m/5", &child5}, Case{"m/+5", &child5}, Case{"m/005", &child5},
+                       Case{"m/5/0", &grandchild}, Case{"m/5/-0", &grandchild},
+                       Case{"m/2147483647", &top}}) {
     SCOPED_TRACE(std::string(c.path));
     const auto key = DeriveSkAlongPath(seed, c.path);
     ASSERT_TRUE(key.has_value()) << key.error().Text();

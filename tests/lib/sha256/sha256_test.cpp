@@ -1,3 +1,5 @@
+#include "lib/sha256/hkdf.hpp"
+#include "lib/sha256/hmac.hpp"
 #include "lib/sha256/sha256.hpp"
 
 #include <gtest/gtest.h>
