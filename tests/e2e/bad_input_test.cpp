@@ -254,8 +254,8 @@ std::vector<Case> MisplacedSeedCases() {
               kCreateUsage),
       Failure("a seed after three dashes", CreateArgs({"---" + kSeed32}), "bad flag syntax: " + std::string(67, 'x'),
               kCreateUsage),
-      Failure("15 hex digits and a slip are shown", CreateArgs({"--seed", kSeed32, "--index", "0x7fffffffffffffg"}),
-              InvalidIndexArgument("0x7fffffffffffffg", "invalid syntax"), kCreateUsage),
+      Failure("15 hex digits and a slip are shown", CreateArgs({"--seed", kSeed32, "--index", "0x7ffffffffffffffg"}),
+              InvalidIndexArgument("0x7ffffffffffffffg", "invalid syntax"), kCreateUsage),
       {"a hex seed echoed as the result is the user's text", GenerateArgs({"--seed", kSeed32}), kSeed32 + "\n", "", 0},
   };
 }
