@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/sha256/hkdf.hpp"
+#include "lib/sha256/hmac.hpp"
 #include "lib/sha256/sha256.hpp"
 #include "tests/support/reference.hpp"
 
