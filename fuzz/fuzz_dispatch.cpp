@@ -37,7 +37,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -287,15 +286,25 @@ std::vector<std::vector<bool>> seedPlaces(const std::vector<std::string>& words)
   return places;
 }
 
-// Each marked hex digit replaced by the next one.
+// A hex digit replaced by another that every parser judges alike: 2-7 turn
+// among themselves and so do a-f and A-F, so a digit stays a digit of each
+// base it was one of and keeps its case; 0, 1, 8 and 9 stay, so the count of
+// significant digits stays, and with it whether a well-formed integer fits
+// in 64 bits (its top hex digit stays below 8 or not). A seed shown would
+// show its other digits.
+char otherDigit(char c) {
+  static constexpr std::string_view kFrom = "234567abcdefABCDEF";
+  static constexpr std::string_view kTo = "345672bcdefaBCDEFA";
+  const std::size_t at = kFrom.find(c);
+  return at == std::string_view::npos ? c : kTo[at];
+}
+
 std::vector<std::string> withOtherDigits(const std::vector<std::string>& words,
                                          const std::vector<std::vector<bool>>& places) {
   std::vector<std::string> other = words;
   for (std::size_t i = 0; i < other.size(); ++i) {
     for (std::size_t c = 0; c < other[i].size(); ++c) {
-      if (!places[i][c]) continue;
-      const auto lower = static_cast<char>(std::tolower(static_cast<unsigned char>(other[i][c])));
-      other[i][c] = "123456789abcdef0"[std::string_view("0123456789abcdef").find(lower)];
+      if (places[i][c]) other[i][c] = otherDigit(other[i][c]);
     }
   }
   return other;
