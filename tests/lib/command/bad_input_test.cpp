@@ -11,6 +11,7 @@
 
 #include "tests/lib/command/tree.hpp"
 #include "tests/support/terminal_safe.hpp"
+#include "tests/support/cpu_time.hpp"
 
 namespace orsolan::lib::command::testing {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::size_t kHuge = std::size_t{1} << 20;
 class BadInput : public Tree {};
 
 TEST_F(BadInput, HugeWords) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = tests::ThreadCpuTime();
   const std::string word(kHuge, 's');
   EXPECT_EQ(Run({word}).error, "unknown command \"" + word + "\" for \"tool\"");
 
@@ -45,11 +46,11 @@ TEST_F(BadInput, HugeWords) {
   for (std::size_t i = 0; i < kHuge; ++i) quoted += "\\xff";
   EXPECT_EQ(Run({"help", value}).err, "Unknown help topic [\"" + quoted + "\"]\n" + kRootUsageWithoutFlags);
   EXPECT_EQ(Run({"__complete", value}).out, "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(20));
 }
 
 TEST_F(BadInput, ThousandsOfWords) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = tests::ThreadCpuTime();
   std::vector<std::string> args = {"store", "note", "write", "--text", "t"};
   args.insert(args.end(), 10000, "word");
   const Outcome got = Run(args);
@@ -68,7 +69,7 @@ TEST_F(BadInput, ThousandsOfWords) {
   EXPECT_EQ(Run(helps).out, kRootHelp);
   std::vector<std::string> dashes(10000, "--");
   EXPECT_EQ(Run(dashes).out, kRootHelp);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(20));
 }
 
 TEST_F(BadInput, TruncatedAndInvalidUtf8) {

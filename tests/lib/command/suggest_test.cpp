@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/command/suggest.hpp"
+#include "tests/support/cpu_time.hpp"
 
 namespace orsolan::lib::command {
 namespace {
@@ -42,17 +43,20 @@ TEST(WithinEditDistance, AgreesWithTheFullTable) {
   }
 }
 
+// A banded comparison of two 1 MiB texts does a few million steps (well under
+// a second even under the sanitizers); a full table would do 10^12 and take
+// hours. The bound lies between the two by orders of magnitude.
 TEST(WithinEditDistance, HugeTextsTakeLinearTime) {
   const std::string a(1 << 20, 'p');
   std::string b = a;
   b[10] = 'q';
   b.insert(b.size() / 2, "r");
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = tests::ThreadCpuTime();
   EXPECT_TRUE(WithinEditDistance(a, b, 2));
   b[b.size() - 1] = 'z';
   EXPECT_FALSE(WithinEditDistance(a, b, 2));
   EXPECT_FALSE(WithinEditDistance(a, "p", 2));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(60));
 }
 
 struct SuggestCase {

@@ -13,6 +13,7 @@
 
 #include "tests/support/hex.hpp"
 #include "tests/support/vectors.hpp"
+#include "tests/support/cpu_time.hpp"
 
 namespace orsolan::lib::eip2333 {
 namespace {
@@ -208,7 +209,7 @@ TEST(Eip2333ParsePathIndex, RefusesEverythingElse) {
 }
 
 TEST(Eip2333ParsePathIndex, HugeComponentsAreLinear) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = tests::ThreadCpuTime();
 
   std::string zeros(128 * 1024, '0');
   zeros.back() = '9';
@@ -227,7 +228,7 @@ TEST(Eip2333ParsePathIndex, HugeComponentsAreLinear) {
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().Text().size(), std::string_view(R"(invalid index "")").size() + late.size());
 
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(2));
 }
 
 // ---- Path walk ---------------------------------------------------------------
@@ -300,7 +301,7 @@ TEST(Eip2333Path, OrderOfComponentsMatters) {
 
 TEST(Eip2333Path, HugeComponentIsQuickAndQuotedWhole) {
   const auto seed = Seed(16);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = tests::ThreadCpuTime();
 
   std::string padded = "m/" + std::string(128 * 1024, '0') + "5";
   const auto key = DeriveSkAlongPath(seed, padded);
@@ -314,7 +315,7 @@ TEST(Eip2333Path, HugeComponentIsQuickAndQuotedWhole) {
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().Text(), "invalid index \"" + huge + "\" at path component 1");
 
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(5));
 }
 
 TEST(Eip2333Path, ThreadsDeriveAtOnceWithoutDisturbingEachOther) {
