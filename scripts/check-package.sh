@@ -1,52 +1,85 @@
 #!/usr/bin/env bash
-# Installs the Debian package of a build for real, with dpkg -i, checks the
-# installed program, manual page, completion and library as a user meets
-# them (tests/install/check_prefix.sh on /usr), then removes the package
-# with dpkg -r and checks that none of its files is left.
+# Builds the two Debian packages, orsolan-cli and liborsolan-dev, in a build
+# directory of their own (configured here as a package build: the program
+# linked dynamically, installed under /usr), checks their fields and
+# contents and the unpacked tree (tests/install/package_test.sh), and runs
+# lintian on them, which must report no error and no warning. Then, as
+# root, installs both for real with dpkg -i, checks the installed program,
+# manual page, completion and library as a user meets them (the consumer
+# built with CMake and with pkg-config, tests/install/check_prefix.sh on
+# /usr), removes both with dpkg -r and checks that nothing of theirs is
+# left: no file, and no folder that was not there before.
 #
-#   scripts/check-package.sh [BUILD_DIR]    (default: build-test)
+#   scripts/check-package.sh [BUILD_DIR [CMAKE_ARG...]]    (default: build-test-package)
 #
-# It needs root, and it leaves alone a machine that already has an
-# orsolan-cli in /usr (installed by dpkg or by hand), so as never to replace
-# or remove someone's copy: in either case it says so and does nothing.
+# Installing needs root, and it leaves alone a machine that already has an
+# orsolan-cli or a liborsolan-dev in /usr (installed by dpkg or by hand), so
+# as never to replace or remove someone's copy: then it says so and stops
+# after lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(cd "${1:-build-test}" && pwd)
+build=${1:-build-test-package}
+shift $(($# > 0 ? 1 : 0))
+export LC_ALL=C.UTF-8
 
-if [[ $(id -u) -ne 0 ]]; then
-    echo "check-package: skipped, dpkg -i needs root"
-    exit 0
-fi
-if dpkg-query -W -f='${Status}' orsolan-cli 2>/dev/null | grep -q "installed" || [[ -e /usr/bin/orsolan-cli ]]; then
-    echo "check-package: skipped, orsolan-cli is already installed in /usr"
-    exit 0
-fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DORSOLAN_STATIC=OFF \
+    -DORSOLAN_BUILD_TESTS=OFF -DORSOLAN_WERROR=ON "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+build=$(cd "$build" && pwd)
 
 tmp=$(mktemp -d)
-installed=0
+installed=()
 cleanup() {
-    if ((installed)); then dpkg -r orsolan-cli >/dev/null 2>&1 || true; fi
+    if ((${#installed[@]})); then dpkg -r "${installed[@]}" >/dev/null 2>&1 || true; fi
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/out") >"$tmp/cpack.log" 2>&1 ||
-    { cat "$tmp/cpack.log" >&2; echo "check-package: cpack failed" >&2; exit 1; }
-deb=$(ls "$tmp"/out/*.deb)
+bash tests/install/package_test.sh "$build" . "$tmp/out"
+debs=("$tmp"/out/orsolan-cli_*.deb "$tmp"/out/liborsolan-dev_*.deb)
 
-installed=1
-dpkg -i "$deb" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; echo "check-package: dpkg -i failed" >&2; exit 1; }
+# lintian complains of running as root, on standard error; that is all it says there.
+lintian --fail-on error,warning "${debs[@]}" 2> >(grep -v "running with root privileges" >&2) ||
+    { echo "check-package: lintian reports errors or warnings" >&2; exit 1; }
+echo "check-package: lintian reports no error and no warning on $(basename -a "${debs[@]}" | paste -sd' ')"
+
+if [[ $(id -u) -ne 0 ]]; then
+    echo "check-package: not installed, dpkg -i needs root"
+    exit 0
+fi
+for package in orsolan-cli liborsolan-dev; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    if [[ -n $status && $status != not-installed ]]; then
+        echo "check-package: not installed, $package is already installed"
+        exit 0
+    fi
+done
+if [[ -e /usr/bin/orsolan-cli || -e /usr/include/orsolan ]]; then
+    echo "check-package: not installed, /usr already holds an orsolan-cli"
+    exit 0
+fi
+
+# Every path in the packages, and those of them that exist before.
+for deb in "${debs[@]}"; do dpkg-deb --contents "$deb"; done | awk '{print substr($6, 2)}' | sed 's|/$||' |
+    LC_ALL=C sort -u >"$tmp/paths"
+while read -r path; do
+    if [[ -e $path ]]; then echo "$path"; fi
+done <"$tmp/paths" >"$tmp/before"
+
+installed=(orsolan-cli liborsolan-dev)
+dpkg -i "${debs[@]}" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; echo "check-package: dpkg -i failed" >&2; exit 1; }
 [[ $(env -i PATH=/usr/local/bin:/usr/bin:/bin sh -c 'command -v orsolan-cli') == /usr/bin/orsolan-cli ]] ||
     { echo "check-package: orsolan-cli is not on PATH after dpkg -i" >&2; exit 1; }
-bash tests/install/check_prefix.sh /usr .
+bash tests/install/check_prefix.sh /usr "lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" .
 
-dpkg -r orsolan-cli >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; echo "check-package: dpkg -r failed" >&2; exit 1; }
-installed=0
+dpkg -r "${installed[@]}" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; echo "check-package: dpkg -r failed" >&2; exit 1; }
+installed=()
 while read -r path; do
-    [[ -d $path ]] && continue
-    if [[ -e $path ]]; then
-        echo "check-package: $path is left after dpkg -r" >&2
-        exit 1
-    fi
-done < <(dpkg-deb --contents "$deb" | awk '{print substr($6, 2)}')
-echo "check-package: $(basename "$deb") installs with dpkg -i, works, and dpkg -r removes it"
+    if [[ -e $path ]]; then echo "$path"; fi
+done <"$tmp/paths" >"$tmp/after"
+if ! diff "$tmp/before" "$tmp/after" >"$tmp/left"; then
+    echo "check-package: left after dpkg -r:" >&2
+    grep '^>' "$tmp/left" >&2
+    exit 1
+fi
+echo "check-package: $(basename -a "${debs[@]}" | paste -sd' ') install with dpkg -i, work, and dpkg -r removes them"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks that the build is reproducible: builds the program and its Debian
-# package twice, from two copies of the tree at different paths (of
+# Checks that the build is reproducible: builds the program as a source
+# build makes it (static), and the package build with its two Debian
+# packages, twice, from two copies of the tree at different paths (of
 # different lengths) into different build directories, with the same
-# SOURCE_DATE_EPOCH, and fails unless the two binaries and the two packages
-# are the same, byte for byte. On a difference it shows which files in the
-# packages differ.
+# SOURCE_DATE_EPOCH, and fails unless the programs, the manual pages and the
+# packages of the two sides are the same, byte for byte. On a difference it
+# shows which files in the packages differ.
 #
 # SOURCE_DATE_EPOCH defaults to the time of the last commit. The copies are
 # of the working tree (tracked files and new ones that git does not ignore),
@@ -35,11 +36,16 @@ copy_tree() {
 build_once() {
     local side=$1
     local src=$work/$side/src
-    local build=$work/$side/build
     copy_tree "$src"
-    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_TESTS=OFF >/dev/null
-    cmake --build "$build" -j "$jobs" >/dev/null 2>"$work/$side.log" || { cat "$work/$side.log" >&2; exit 1; }
-    (cd "$build" && cpack -G DEB -B "$work/$side/package" >/dev/null)
+    cmake -S "$src" -B "$work/$side/build" -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$work/$side/build" --target orsolan-cli -j "$jobs" >/dev/null 2>"$work/$side.log" ||
+        { cat "$work/$side.log" >&2; exit 1; }
+    cmake -S "$src" -B "$work/$side/build-package" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DORSOLAN_STATIC=OFF -DORSOLAN_BUILD_TESTS=OFF >/dev/null
+    cmake --build "$work/$side/build-package" -j "$jobs" >/dev/null 2>"$work/$side.log" ||
+        { cat "$work/$side.log" >&2; exit 1; }
+    (cd "$work/$side/build-package" && cpack -G DEB -B "$work/$side/package") >"$work/$side.log" 2>&1 ||
+        { cat "$work/$side.log" >&2; exit 1; }
 }
 
 build_once a
@@ -55,20 +61,26 @@ compare() {
         same=0
     fi
 }
-deb_a=$(ls "$work"/a/package/*.deb)
-deb_b=$(ls "$work"/another-longer-path/package/*.deb)
-compare "program" "$work/a/build/orsolan-cli" "$work/another-longer-path/build/orsolan-cli"
-compare "manual page" "$work/a/build/orsolan-cli.1" "$work/another-longer-path/build/orsolan-cli.1"
-compare "package $(basename "$deb_a")" "$deb_a" "$deb_b"
+a=$work/a
+b=$work/another-longer-path
+compare "program (static)" "$a/build/orsolan-cli" "$b/build/orsolan-cli"
+compare "program (package build)" "$a/build-package/orsolan-cli" "$b/build-package/orsolan-cli"
+compare "manual page" "$a/build-package/orsolan-cli.1.gz" "$b/build-package/orsolan-cli.1.gz"
+for deb in "$a"/package/*.deb; do
+    compare "package $(basename "$deb")" "$deb" "$b/package/$(basename "$deb")"
+done
 
 if ((!same)); then
     for side in a another-longer-path; do
-        mkdir -p "$work/$side/unpacked/control"
-        dpkg-deb -x "$(ls "$work/$side"/package/*.deb)" "$work/$side/unpacked/data"
-        dpkg-deb -e "$(ls "$work/$side"/package/*.deb)" "$work/$side/unpacked/control"
+        for deb in "$work/$side"/package/*.deb; do
+            unpacked=$work/$side/unpacked/$(basename "$deb" .deb)
+            mkdir -p "$unpacked/control"
+            dpkg-deb -x "$deb" "$unpacked/data"
+            dpkg-deb -e "$deb" "$unpacked/control"
+        done
     done
-    echo "files that differ between the two packages:" >&2
-    diff -rq "$work/a/unpacked" "$work/another-longer-path/unpacked" >&2 || true
+    echo "files that differ between the packages of the two sides:" >&2
+    diff -rq "$a/unpacked" "$b/unpacked" >&2 || true
     exit 1
 fi
-echo "reproducible: two builds gave the same program and package"
+echo "reproducible: two builds gave the same programs, manual page and packages"

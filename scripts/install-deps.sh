@@ -10,8 +10,9 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(${ORSOLAN_TEST_PACKAGES:-})
-  # Completion in each shell, rendering the manual page, and the Debian package.
-  packages+=(bash-completion zsh fish groff-base man-db dpkg-dev)
+  # Completion in each shell, rendering the manual page, and the Debian
+  # packages: making them (dpkg-shlibdeps, file) and lintian's verdict on them.
+  packages+=(bash-completion zsh fish groff-base man-db dpkg-dev file lintian)
   # The memory checker, and the fuzzers' compiler: clang 14 cannot compile
   # libstdc++ 12's <expected>, clang 19 can.
   packages+=(valgrind clang-19 libclang-rt-19-dev)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds everything with warnings as errors.
 # Runs the whole test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, checks the Debian package and that the build is
-# reproducible, runs the end-to-end suite under valgrind's memcheck and each
-# fuzz target for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers,
-# plants known faults in a scratch copy and requires the tests and fuzz targets
-# to catch each one, runs the secret-hygiene tests (in-process and end-to-end)
-# and the link check on a dynamically linked release build too, and ends with
-# the whole test suite of the release build. Fails on the first failure.
+# UndefinedBehaviorSanitizer, builds the two Debian packages, runs lintian on
+# them, installs and removes them, checks that the build is reproducible,
+# runs the end-to-end suite under valgrind's memcheck and each fuzz target
+# for ORSOLAN_FUZZ_SECONDS (default 60) under the sanitizers, plants known
+# faults in a scratch copy and requires the tests and fuzz targets to catch
+# each one, runs the secret-hygiene tests (in-process and end-to-end) and the
+# link check on a dynamically linked release build too, and ends with the
+# whole test suite of the release build. Fails on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -39,8 +40,8 @@ cmake --build build-dynamic -j "$jobs" \
 ctest --test-dir build-dynamic --output-on-failure -j "$jobs" --no-tests=error \
   -R '^(Hygiene\.|RunningProgram\.|link_hardening$)'
 
-echo "== Debian package, installed with dpkg -i and removed"
-scripts/check-package.sh build-test
+echo "== Debian packages: lintian, installed with dpkg -i and removed"
+scripts/check-package.sh build-test-package
 
 echo "== reproducible build"
 scripts/check-reproducible.sh

@@ -2,16 +2,20 @@
 # Checks an installed orsolan-cli the way its users meet it: every file in
 # its place, the program, its manual page found by man, each shell's
 # completion loaded from its standard folder, and the library, by building
-# the consumer project here against it with find_package(orsolan).
+# the consumer project here against it twice: with CMake's
+# find_package(orsolan), and with the compiler alone and pkg-config.
 #
-#   check_prefix.sh PREFIX SOURCE_DIR [CMAKE_ARG...]
+#   check_prefix.sh PREFIX LIBDIR SOURCE_DIR [CMAKE_ARG...]
 #
-# PREFIX is where it is installed (/usr for the package, or any other
-# prefix); CMAKE_ARGs go to the consumer's configure step.
+# PREFIX is where it is installed (/usr for the packages, or any other
+# prefix), LIBDIR the libraries' folder under it (lib, or lib/<multiarch>);
+# CMAKE_ARGs go to the consumer's configure step, and its
+# CMAKE_CXX_COMPILER and CMAKE_EXE_LINKER_FLAGS to the pkg-config build.
 set -euo pipefail
 prefix=$1
-source=$(cd "$2" && pwd)
-shift 2
+libdir=$2
+source=$(cd "$3" && pwd)
+shift 3
 
 fail() {
     echo "FAIL ($prefix): $*" >&2
@@ -21,11 +25,12 @@ fail() {
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-for f in bin/orsolan-cli share/man/man1/orsolan-cli.1 share/bash-completion/completions/orsolan-cli \
+for f in bin/orsolan-cli share/man/man1/orsolan-cli.1.gz share/bash-completion/completions/orsolan-cli \
     share/zsh/vendor-completions/_orsolan-cli share/fish/vendor_completions.d/orsolan-cli.fish \
     include/orsolan/orsolan.hpp include/orsolan/lib/error/error.hpp include/orsolan/lib/secret/secret.hpp \
-    lib/liborsolan.a lib/cmake/orsolan/orsolanConfig.cmake lib/cmake/orsolan/orsolanConfigVersion.cmake \
-    lib/cmake/orsolan/orsolanTargets.cmake; do
+    "$libdir"/liborsolan.a "$libdir"/cmake/orsolan/orsolanConfig.cmake \
+    "$libdir"/cmake/orsolan/orsolanConfigVersion.cmake "$libdir"/cmake/orsolan/orsolanTargets.cmake \
+    "$libdir"/pkgconfig/orsolan.pc; do
     [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 
@@ -41,7 +46,9 @@ words=$(env -i PATH="$prefix/bin:/usr/bin:/bin" orsolan-cli portfolio seed gener
 # The manual page, found by man in the prefix's man folder.
 page=$(env -i PATH=/usr/bin:/bin MANPATH="$prefix/share/man" man -w orsolan-cli) ||
     fail "man does not find orsolan-cli under $prefix/share/man"
-[[ $page == "$prefix/share/man/man1/orsolan-cli.1" ]] || fail "man found $page"
+[[ $page == "$prefix/share/man/man1/orsolan-cli.1.gz" ]] || fail "man found $page"
+env -i PATH=/usr/bin:/bin MANPATH="$prefix/share/man" MANWIDTH=80 man orsolan-cli 2>&1 | grep -q "^NAME" ||
+    fail "man does not show the page"
 
 # Completion, each shell loading the script from its standard folder.
 drivers=$source/tests/completion
@@ -59,20 +66,44 @@ got=$(complete_in fish "$drivers/complete.fish" "orsolan-cli por") || fail "fish
 [[ $got == $'portfolio\tManage portfolio' ]] || fail "fish completion offered [$got]"
 
 # The library, from a project of its own.
-cmake -S "$source/tests/install/consumer" -B "$tmp/consumer" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$tmp/consumer.log" 2>&1 ||
-    { cat "$tmp/consumer.log" >&2; fail "the consumer does not configure against the installed package"; }
-found=$(sed -n 's/^orsolan_DIR:PATH=//p' "$tmp/consumer/CMakeCache.txt")
-[[ $found == "$prefix/lib/cmake/orsolan" ]] || fail "find_package(orsolan) found [$found]"
-cmake --build "$tmp/consumer" >"$tmp/consumer.log" 2>&1 ||
-    { cat "$tmp/consumer.log" >&2; fail "the consumer does not build against the installed library"; }
-got=$("$tmp/consumer/consumer" "$seed") || fail "the consumer failed: $got"
 expected="key $key
 mnemonic $words
 new seed 32 bytes, fresh
 without a seed: no seed was provided"
-[[ $got == "$expected" ]] || fail "the consumer printed:
+check_consumer() {
+    local how=$1 program=$2 got
+    got=$("$program" "$seed") || fail "the consumer built with $how failed: $got"
+    [[ $got == "$expected" ]] || fail "the consumer built with $how printed:
 $got
 expected:
 $expected"
-echo "$prefix: program, manual page, completion and library: ok"
+}
+
+cmake -S "$source/tests/install/consumer" -B "$tmp/consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$tmp/consumer.log" 2>&1 ||
+    { cat "$tmp/consumer.log" >&2; fail "the consumer does not configure against the installed package"; }
+found=$(sed -n 's/^orsolan_DIR:PATH=//p' "$tmp/consumer/CMakeCache.txt")
+[[ $found == "$prefix/$libdir/cmake/orsolan" ]] || fail "find_package(orsolan) found [$found]"
+cmake --build "$tmp/consumer" >"$tmp/consumer.log" 2>&1 ||
+    { cat "$tmp/consumer.log" >&2; fail "the consumer does not build against the installed library"; }
+check_consumer CMake "$tmp/consumer/consumer"
+
+# Without CMake: /usr is on pkg-config's own path, any other prefix is named.
+cxx=c++
+ldflags=""
+for arg in "$@"; do
+    case $arg in
+    -DCMAKE_CXX_COMPILER=*) cxx=${arg#*=} ;;
+    -DCMAKE_EXE_LINKER_FLAGS=*) ldflags=${arg#*=} ;;
+    esac
+done
+pkg_config=(env PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config)
+if [[ $prefix == /usr ]]; then pkg_config=(env -u PKG_CONFIG_PATH pkg-config); fi
+found=$("${pkg_config[@]}" --variable=pcfiledir orsolan) || fail "pkg-config does not find orsolan"
+[[ $found == "$prefix/$libdir/pkgconfig" ]] || fail "pkg-config found orsolan in [$found]"
+# shellcheck disable=SC2046,SC2086  # the flags are words
+"$cxx" -std=c++23 -O2 -o "$tmp/consumer-pc" "$source/tests/install/consumer/main.cpp" \
+    $("${pkg_config[@]}" --cflags orsolan) $ldflags $("${pkg_config[@]}" --libs orsolan) >"$tmp/pc.log" 2>&1 ||
+    { cat "$tmp/pc.log" >&2; fail "the consumer does not build with pkg-config's flags"; }
+check_consumer pkg-config "$tmp/consumer-pc"
+echo "$prefix: program, manual page, completion and library (CMake and pkg-config): ok"
