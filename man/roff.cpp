@@ -13,7 +13,6 @@ namespace {
 
 using lib::command::Command;
 using lib::command::Flag;
-using lib::command::FlagKind;
 
 // 9999-12-31 23:59:59 UTC: the last second whose date has four digits.
 constexpr std::uint64_t kLastEpochSecond = 253402300799;
@@ -41,29 +40,10 @@ std::vector<Command*> runnable(Command& root) {
   return commands;
 }
 
-// The value placeholder of a flag, empty for an on/off flag.
-std::string_view valueType(const Flag& f) {
-  switch (f.kind) {
-    case FlagKind::String: return "string";
-    case FlagKind::Int: return "int";
-    case FlagKind::Bool: return "";
-  }
-  return "";
-}
-
-bool isZeroDefault(const Flag& f) {
-  switch (f.kind) {
-    case FlagKind::String: return f.defaultText.empty();
-    case FlagKind::Int: return f.defaultText == "0";
-    case FlagKind::Bool: return f.defaultText == "false";
-  }
-  return true;
-}
-
 // "\fB\-\-name\fR \fItype\fR", bold name, italic type.
 std::string flagWithValue(const Flag& f) {
   std::string out = "\\fB\\-\\-" + Escape(f.name) + "\\fR";
-  const std::string_view type = valueType(f);
+  const std::string_view type = lib::command::ValueTypeName(f.kind);
   if (!type.empty()) out.append(" \\fI").append(type).append("\\fR");
   return out;
 }
@@ -149,12 +129,12 @@ std::string Synopsis(Command& root) {
     for (const Flag* f : flags) {
       if (!f->required) continue;
       out.append(".B \"\\-\\-").append(Escape(f->name)).append("\"\n");
-      if (const std::string_view type = valueType(*f); !type.empty()) out.append(".I ").append(type).append("\n");
+      if (const std::string_view type = lib::command::ValueTypeName(f->kind); !type.empty()) out.append(".I ").append(type).append("\n");
     }
     for (const Flag* f : flags) {
       if (f->required) continue;
       out.append(".OP \"\\-\\-").append(Escape(f->name)).append("\"");
-      if (const std::string_view type = valueType(*f); !type.empty()) out.append(" ").append(type);
+      if (const std::string_view type = lib::command::ValueTypeName(f->kind); !type.empty()) out.append(" ").append(type);
       out.append("\n");
     }
     out.append(".YS\n");
@@ -178,7 +158,7 @@ std::string CommandsSection(Command& root) {
       }
       out.append(flagWithValue(*f)).append("\n");
       out.append(Paragraphs(f->usage));
-      if (!isZeroDefault(*f)) out.append("(default: ").append(Escape(f->defaultText)).append(")\n");
+      if (!lib::command::IsZeroDefault(*f)) out.append("(default: ").append(Escape(f->defaultText)).append(")\n");
     }
   }
   return out;

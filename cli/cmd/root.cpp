@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/util/printer/standard.hpp"
+#include "lib/command/flagword.hpp"
 #include "lib/output/output.hpp"
 #include "lib/secret/secret.hpp"
 
@@ -95,16 +96,15 @@ void ScrubSeedValues(int argc, char** argv) noexcept {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (word == "--") return;
-    // Any number of dashes: "-seed" and "---seed" are slips for "--seed"
-    // that fail, but their values still stand on the command line.
-    const std::size_t dashes = word.find_first_not_of('-');
-    if (dashes == 0 || dashes == std::string_view::npos) continue;
-    const std::string_view rest = word.substr(dashes);
-    if (rest == kName) {
-      if (i + 1 < argc) scrub(argv[++i]);
-    } else if (rest.starts_with(kName) && rest[kName.size()] == '=') {
-      scrub(argv[i] + dashes + kName.size() + 1);
+    const lib::command::FlagWord read = lib::command::ReadFlagWord(word);
+    if (read.form == lib::command::WordForm::Terminator) return;
+    // Whatever its number of dashes: "-seed" and "---seed" are slips for
+    // "--seed" that fail, but their values still stand on the command line.
+    if (read.form == lib::command::WordForm::Positional || read.spelled != kName) continue;
+    if (read.hasValue) {
+      scrub(argv[i] + (read.value.data() - word.data()));
+    } else if (i + 1 < argc) {
+      scrub(argv[++i]);
     }
   }
 }

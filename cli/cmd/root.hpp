@@ -46,7 +46,9 @@ void Execute(int argc, char** argv);
 // slips "-seed", "---seed" and any other number of dashes before "seed":
 // such a command line fails, but its value was typed as a seed. Words after
 // "--" are positional and stay. Word count, word lengths and every other word
-// are kept. A seed word is taken for the flag wherever it stands, as the
+// are kept. Words are read with the parser's own flag-word grammar
+// (lib/command/flagword.hpp), so what counts as a seed's value here is what
+// the parser and command-word matching take as one. A seed word is taken for the flag wherever it stands, as the
 // parser takes it, except as the value of another flag; such a command line
 // fails (the only other value flag takes an integer), so scrubbing one word
 // too many there changes nothing: the program reads its own copy.

@@ -1,6 +1,8 @@
 // A small library of nested commands with persistent long-form flags,
 // required-flag checks, generated help and usage, a `help` command and
-// hidden shell-completion requests.
+// hidden shell-completion requests. This is its public surface; a flag
+// itself is described in flag.hpp and the grammar of flag words in
+// flagword.hpp.
 //
 // Commands are long-lived objects that the program links into a tree once
 // (AddCommand does not take ownership). Execute runs one invocation on the
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/command/flag.hpp"
 #include "lib/error/error.hpp"
 
 namespace orsolan::lib::command {
@@ -36,23 +39,6 @@ class Command;
 
 // The run operation of a command: the command itself and its positional words.
 using RunFunc = std::function<Status(Command& cmd, const std::vector<std::string>& args)>;
-
-enum class FlagKind { String, Int, Bool };
-
-struct Flag {
-  std::string name;
-  char shorthand = 0;  // one-letter form, or 0 for none
-  std::string usage;
-  FlagKind kind = FlagKind::String;
-  std::string defaultText;  // the default in its text form ("", "0", "false", ...)
-
-  // Parsed state of the current invocation.
-  std::string stringValue;  // the current value in text form, whatever the kind ("16" for 0x10)
-  std::int64_t intValue = 0;
-  bool boolValue = false;
-  bool changed = false;  // given on the command line
-  bool required = false;
-};
 
 // A set of flags, listed in name order. Flags are owned by the set that
 // registered them; a command's merged set refers to them.
@@ -155,7 +141,9 @@ struct Streams {
 // For the invocation the root gets a last child "help" (unless it has a child
 // of that name) and the selected command an on/off flag --help, -h. Words are
 // matched against child names from the root down; flags may stand anywhere,
-// and a flag not known as on/off at a level is taken to carry the next word.
+// and a flag not known as on/off at a level is taken to carry the next word,
+// as is a one-dash word that spells the name of a value flag registered
+// anywhere in the tree ("-seed"): a slip whose value is no command word.
 // An unmatched first command word is an error at the root only. The selected
 // command's flags are then parsed, help is shown if asked for or if the
 // command has no run operation, required flags are checked and it runs.
@@ -174,7 +162,9 @@ struct Streams {
 //     it follows "--", or when it cannot be a command word there;
 //   - for a word starting with "-": the flags of the selected command not
 //     given yet, as "--name" and "-x", in name order, that start with it;
-//   - otherwise the listed children whose names start with it, in name order.
+//   - otherwise the listed children whose names start with it, in name order;
+//     after the help command, those of the command its topic words name so
+//     far, the help command left out.
 // With "__complete" a line is the candidate, a tab and its short text or
 // flag usage (first line; no tab when that is empty); with
 // "__completeNoDesc" it is the candidate alone. Completion always succeeds

@@ -1,14 +1,18 @@
-// Answers to the hidden shell-completion requests.
+// Shell completion: the hidden child that answers "__complete" and
+// "__completeNoDesc", and what it offers after which words.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "lib/command/flagword.hpp"
 #include "lib/command/internal.hpp"
 #include "lib/secret/secret.hpp"
-#include "lib/text/text.hpp"
 
 namespace orsolan::lib::command {
 namespace {
+
+constexpr std::string_view kComplete = "__complete";
+constexpr std::string_view kCompleteNoDesc = "__completeNoDesc";
 
 // What the words after the selected command say about the word that follows them.
 struct Position {
@@ -17,53 +21,41 @@ struct Position {
   std::vector<const Flag*> given;
 };
 
-// Walks the words as the flag parser would, without converting values or
+// Reads the words as the flag parser would, without converting values or
 // failing on unknown flags.
 Position scanFlags(FlagSet& set, std::span<const std::string> words) {
   Position pos;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
     pos.valuePending = false;
-    if (word.size() < 2 || word[0] != '-') continue;
-    if (word == "--") {
+    const FlagWord word = ReadFlagWord(words[i]);
+    if (word.form == WordForm::Positional) continue;
+    if (word.form == WordForm::Terminator) {
       pos.afterTerminator = true;
       return pos;
     }
-    if (word[1] == '-') {
-      const std::string_view body = std::string_view(word).substr(2);
-      const std::size_t eq = body.find('=');
-      const Flag* f = set.Lookup(body.substr(0, eq));
+    const auto takeNextWord = [&] {
+      if (i + 1 < words.size()) {
+        ++i;
+      } else {
+        pos.valuePending = true;
+      }
+    };
+    if (word.form == WordForm::Long) {
+      const Flag* f = set.Lookup(word.name);
       if (f == nullptr) continue;
       pos.given.push_back(f);
-      if (eq == std::string_view::npos && f->kind != FlagKind::Bool) {
-        if (i + 1 < words.size()) {
-          ++i;
-        } else {
-          pos.valuePending = true;
-        }
-      }
+      if (ValueOf(word, f->kind) == ValueFrom::NextWord) takeNextWord();
       continue;
     }
-    std::string_view letters = std::string_view(word).substr(1);
+    std::string_view letters = word.body;
     while (!letters.empty()) {
-      const text::Rune r = text::DecodeRune(letters);
-      const Flag* f = LookupShorthand(set, letters.substr(0, r.width));
+      const FlagLetter letter = ReadFlagLetter(letters);
+      const Flag* f = LookupShorthand(set, letter.letter);
       if (f == nullptr) break;
       pos.given.push_back(f);
-      const std::string_view rest = letters.substr(r.width);
-      if (rest.size() >= 2 && rest.front() == '=') break;
-      if (f->kind == FlagKind::Bool) {
-        letters = rest;
-        continue;
-      }
-      if (rest.empty()) {
-        if (i + 1 < words.size()) {
-          ++i;
-        } else {
-          pos.valuePending = true;
-        }
-      }
-      break;
+      const LetterValue taken = ValueOf(letter, f->kind);
+      if (taken.from == ValueFrom::NextWord) takeNextWord();
+      letters = taken.remaining;
     }
   }
   return pos;
@@ -86,7 +78,52 @@ void offer(std::FILE* out, std::string_view candidate, std::string_view descript
   Write(out, line);
 }
 
+// Whether the word being completed stands where a command word would after
+// the words left over at cmd: judged with the flags known while matching,
+// before the help flag is added. An empty word stands in for any name.
+bool standsAsCommandWord(const Command& root, Command& cmd, const std::vector<std::string>& args,
+                         std::string_view partial) {
+  std::vector<std::string> withPartial = args;
+  const WipeWordsOnExit wipeWithPartial(withPartial);
+  withPartial.emplace_back(partial.empty() ? std::string_view("_") : partial);
+  MergeFlags(cmd);
+  return FirstCommandWord(withPartial, Access::Of(cmd).flags, root) == args.size();
+}
+
+// The command whose children the help command's topic may go on with: the
+// one the topic words so far name, when the word being completed stands
+// where its next command word would; nullptr otherwise.
+Command* helpTopic(Command& root, const std::vector<std::string>& topic, std::string_view partial) {
+  auto found = Find(root, topic);
+  if (!found) return nullptr;
+  const WipeWordsOnExit wipeArgs(found->args);
+  return standsAsCommandWord(root, *found->command, found->args, partial) ? found->command : nullptr;
+}
+
+Command::Options completionOptions(Command& root, std::span<const std::string> words, const Streams& streams) {
+  const bool withDescriptions = words.front() == kComplete;
+  return {
+      .use = words.front(),
+      .shortText = "Request shell completion choices for the given words",
+      .longText = "",
+      .run = [&root, streams, withDescriptions](Command&, const std::vector<std::string>& request) -> Status {
+        Complete(root, request, withDescriptions, streams.out);
+        return {};
+      },
+  };
+}
+
 }  // namespace
+
+bool IsCompletionRequest(std::span<const std::string> words) {
+  return !words.empty() && (words.front() == kComplete || words.front() == kCompleteNoDesc);
+}
+
+CompletionCommand::CompletionCommand(Command& root, std::span<const std::string> words, const Streams& streams)
+    : command_(completionOptions(root, words, streams)) {
+  Access::Of(command_).hidden = true;
+  Access::Of(command_).rawArgs = true;
+}
 
 void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::FILE* out) {
   // The word being completed may be a flag's value, and so a secret.
@@ -99,14 +136,7 @@ void Complete(Command& root, std::span<const std::string> words, bool withDescri
   Command& cmd = *found->command;
   if (Access::Of(cmd).rawArgs) return;
 
-  // Whether the partial word stands where a command word would: judged with
-  // the flags known while matching, before the help flag is added. An empty
-  // word stands in for any name.
-  std::vector<std::string> withPartial = found->args;
-  const WipeWordsOnExit wipeWithPartial(withPartial);
-  withPartial.push_back(partial.empty() ? std::string("_") : partial);
-  MergeFlags(cmd);
-  const bool commandPosition = FirstCommandWord(withPartial, Access::Of(cmd).flags) == found->args.size();
+  const bool commandPosition = standsAsCommandWord(root, cmd, found->args, partial);
 
   AddHelpFlag(cmd);
   FlagSet& flags = Access::Of(cmd).flags;
@@ -126,8 +156,13 @@ void Complete(Command& root, std::span<const std::string> words, bool withDescri
     }
     return;
   }
-  if (!commandPosition) return;
-  for (const Command* child : ListedChildren(cmd)) {
+  // After the help command the words are a topic: a path from the root.
+  const bool topic = Access::Of(cmd).helpChild;
+  if (!topic && !commandPosition) return;
+  const Command* listing = topic ? helpTopic(root, found->args, partial) : &cmd;
+  if (listing == nullptr) return;
+  for (const Command* child : ListedChildren(*listing)) {
+    if (topic && Access::Of(*child).helpChild) continue;
     if (child->Name().starts_with(partial)) offer(out, child->Name(), child->Short(), withDescriptions);
   }
 }

@@ -1,9 +1,14 @@
+// Flag value conversion: the integer and on/off parsers, and the storing of
+// a value in a flag with the "invalid argument" error when it does not convert.
 #include "lib/command/convert.hpp"
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <string>
 
+#include "lib/command/internal.hpp"
+#include "lib/secret/secret.hpp"
 #include "lib/text/text.hpp"
 
 namespace orsolan::lib::command {
@@ -28,6 +33,19 @@ unsigned digitValue(char c, unsigned base) noexcept {
     d = static_cast<unsigned>(c - 'A') + 10U;
   }
   return d < base ? d : base;
+}
+
+// How a flag is named in a conversion error: its letter form too, if it has one.
+std::string displayName(const Flag& f) {
+  std::string out;
+  if (f.shorthand != 0) out.append("-").append(1, f.shorthand).append(", ");
+  return out.append("--").append(f.name);
+}
+
+Status invalidArgument(const Flag& f, std::string_view value, const Error& why) {
+  std::string message = "invalid argument ";
+  message.append(text::Quote(value)).append(" for ").append(text::Quote(displayName(f))).append(" flag: ");
+  return error::Fail(message.append(why.Text()));
 }
 
 }  // namespace
@@ -99,6 +117,38 @@ error::Result<bool> ParseBool(std::string_view text) {
     if (text == word) return false;
   }
   return syntaxError(text);
+}
+
+std::string Decimal(std::int64_t value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+Status SetFlagValue(Flag& f, std::string_view value) {
+  switch (f.kind) {
+    case FlagKind::String:
+      // A longer value would move to a new buffer and free the old one as it is.
+      secret::WipeString(f.stringValue);
+      f.stringValue.assign(value);
+      break;
+    case FlagKind::Int: {
+      auto v = ParseInt64(value);
+      if (!v) return invalidArgument(f, value, v.error());
+      f.intValue = *v;
+      f.stringValue = Decimal(*v);
+      break;
+    }
+    case FlagKind::Bool: {
+      auto v = ParseBool(value);
+      if (!v) return invalidArgument(f, value, v.error());
+      f.boolValue = *v;
+      f.stringValue = *v ? "true" : "false";
+      break;
+    }
+  }
+  f.changed = true;
+  return {};
 }
 
 }  // namespace orsolan::lib::command

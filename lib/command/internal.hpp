@@ -1,9 +1,10 @@
 // The library's own view of commands and flag sets: their private state and
-// the steps Execute, the help command and completion share. Not for users of
-// the library; command.hpp is the public surface.
+// the steps the files of the library share, each under the file that holds
+// it. Not for users of the library; command.hpp is the public surface.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -52,6 +53,8 @@ struct Access {
   static const Command::Impl& Of(const Command& c) { return *c.impl_; }
 };
 
+// --- command.cpp: the tree ---
+
 // Wipes every word's buffer, then empties the list, when the scope that owns
 // the list ends: words may be flag values, and flag values may be secrets.
 // Words short enough to sit inside std::string itself (15 bytes or fewer)
@@ -67,40 +70,61 @@ class WipeWordsOnExit {
   std::vector<std::string>& words_;
 };
 
-// --- flags.cpp ---
+// The first child of cmd with that exact name, or nullptr.
+[[nodiscard]] Command* ChildNamed(const Command& cmd, std::string_view name);
+
+// A child that is shown in listings and offered as a suggestion: not hidden,
+// not the help command, and runnable or with such a child of its own.
+[[nodiscard]] bool IsAvailable(const Command& cmd);
+
+// The children listed under "Available Commands", in name order.
+[[nodiscard]] std::vector<Command*> ListedChildren(const Command& cmd);
+
+// --- flagset.cpp: registration, lookup, merge, reset, required flags ---
+
+// A flag as registration describes it, before its value is set to the default.
+[[nodiscard]] Flag NewFlag(std::string name, char shorthand, std::string usage, FlagKind kind,
+                           std::string defaultText);
+
+// Adds a flag the library needs for one invocation only (ResetFlags drops
+// it). The name must not be in set yet.
+void AddTemporaryFlag(FlagSet& set, Flag flag);
 
 // Rebuilds the references of cmd's merged set to its own persistent flags and
 // its ancestors', nearest first; a name already present shadows the others.
 void MergeFlags(Command& cmd);
 
-// Adds the on/off help flag to cmd for this invocation, unless a flag "help"
-// already applies to it. It takes the letter h when no other flag has it.
-void AddHelpFlag(Command& cmd);
-
-// Whether the help flag of cmd is on.
-[[nodiscard]] bool HelpRequested(Command& cmd);
-
 // Returns every flag of the tree under root to its default and not given,
 // and drops the merged references and the library's temporary flags.
 void ResetFlags(Command& root);
 
+// The flag with that one-letter form; the nearest definition when several have it.
 [[nodiscard]] Flag* LookupShorthand(FlagSet& set, std::string_view letter);
+
+// The "required flag(s) ... not set" error when a required flag of set was
+// not given, naming all such flags in name order.
+[[nodiscard]] Status CheckRequired(const FlagSet& set);
+
+// --- convert.cpp: flag value conversion ---
+
+[[nodiscard]] std::string Decimal(std::int64_t value);
+
+// Converts value for f's kind and stores it, marking f as given; a value that
+// does not convert is the "invalid argument" error and leaves f unchanged.
+[[nodiscard]] Status SetFlagValue(Flag& f, std::string_view value);
+
+// --- parse.cpp: parsing the selected command's flags ---
 
 // Parses words against set and returns the positional words in order.
 [[nodiscard]] Result<std::vector<std::string>> ParseFlags(FlagSet& set, std::span<const std::string> words);
 
-// Names of required flags of set that were not given, in name order.
-[[nodiscard]] std::vector<std::string> MissingRequired(const FlagSet& set);
+// --- select.cpp: command selection ---
 
-// The index of the first command word in words, judged with the flags of
-// set, or words.size() when there is none. A flag word that takes the next
-// word as its value hides it; "--" ends the search.
-[[nodiscard]] std::size_t FirstCommandWord(std::span<const std::string> words, FlagSet& set);
-
-// --- command.cpp ---
-
-// Writes text to the stream as it is; a failed write is not reported.
-void Write(std::FILE* to, std::string_view text);
+// The index of the first command word in words, judged with the flags of set
+// (those known at the level being matched) and the value flags registered
+// anywhere under root, or words.size() when there is none. A flag word that
+// takes the next word as its value hides it; "--" ends the search.
+[[nodiscard]] std::size_t FirstCommandWord(std::span<const std::string> words, FlagSet& set, const Command& root);
 
 struct Found {
   Command* command = nullptr;
@@ -111,22 +135,74 @@ struct Found {
 // first command word at the root is the unknown-command error.
 [[nodiscard]] Result<Found> Find(Command& root, std::vector<std::string> words);
 
-// A child that is shown in listings and offered as a suggestion: not hidden,
-// not the help command, and runnable or with such a child of its own.
-[[nodiscard]] bool IsAvailable(const Command& cmd);
+// --- suggest.cpp: "Did you mean this?" ---
 
-// The children listed under "Available Commands", in name order.
-[[nodiscard]] std::vector<Command*> ListedChildren(const Command& cmd);
+// The suggestion block of the unknown-command error for word among cmd's
+// children: empty, or "\n\nDid you mean this?\n" and one "\t<name>\n" each.
+[[nodiscard]] std::string SuggestionsFor(const Command& cmd, std::string_view word);
 
-// --- usage.cpp ---
+// --- help.cpp: the help command and the help flag ---
+
+// Adds the on/off help flag to cmd for this invocation, unless a flag "help"
+// already applies to it. It takes the letter h when no other flag has it.
+void AddHelpFlag(Command& cmd);
+
+// Whether the help flag of cmd is on.
+[[nodiscard]] bool HelpRequested(Command& cmd);
+
+// The "help [command]" child Execute attaches to root for one invocation.
+class HelpCommand {
+ public:
+  HelpCommand(Command& root, const Streams& streams);
+  HelpCommand(const HelpCommand&) = delete;
+  HelpCommand& operator=(const HelpCommand&) = delete;
+  [[nodiscard]] Command& Get() { return command_; }
+
+ private:
+  Command command_;
+};
+
+// --- usage.cpp: the layout of help and usage text ---
 
 [[nodiscard]] std::string UsageOf(Command& cmd);
 [[nodiscard]] std::string HelpOf(Command& cmd);
 
-// --- complete.cpp ---
+// --- complete.cpp: shell completion ---
+
+// Whether words are a completion request ("__complete" or "__completeNoDesc" first).
+[[nodiscard]] bool IsCompletionRequest(std::span<const std::string> words);
+
+// The hidden child that answers the completion request in words (see
+// IsCompletionRequest) for one invocation.
+class CompletionCommand {
+ public:
+  CompletionCommand(Command& root, std::span<const std::string> words, const Streams& streams);
+  CompletionCommand(const CompletionCommand&) = delete;
+  CompletionCommand& operator=(const CompletionCommand&) = delete;
+  [[nodiscard]] Command& Get() { return command_; }
+
+ private:
+  Command command_;
+};
 
 // Answers a completion request: words[0, n-1) select the command and the
 // last word is the one being completed.
 void Complete(Command& root, std::span<const std::string> words, bool withDescriptions, std::FILE* out);
+
+// --- report.cpp: what reaches the streams ---
+
+// Writes text to the stream as it is; a failed write is not reported.
+void Write(std::FILE* to, std::string_view text);
+
+// The "Error:" line of error, then the usage of the command it concerns:
+// for errors of flags, required flags and run operations.
+void ReportWithUsage(std::FILE* err, const Error& error, Command& cmd);
+
+// The "Error:" line, then the hint that names the root's help: for an
+// unknown command, where no command is selected whose usage would fit.
+void ReportWithHint(std::FILE* err, const Error& error, const Command& root);
+
+// The "Error:" line alone: for a failure that escaped a run operation.
+void ReportAlone(std::FILE* err, std::string_view message);
 
 }  // namespace orsolan::lib::command

@@ -1,8 +1,12 @@
+// "Did you mean this?": which children are suggested for a mistyped command
+// word, and the block of the unknown-command error that names them.
 #include "lib/command/suggest.hpp"
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "lib/command/internal.hpp"
 
 namespace orsolan::lib::command {
 namespace {
@@ -62,6 +66,15 @@ bool IsSuggested(std::string_view name, std::string_view word) {
   const std::string lowerWord = asciiLower(word);
   return lowerName.starts_with(lowerWord) ||
          WithinEditDistance(lowerName, lowerWord, kSuggestionDistance);
+}
+
+std::string SuggestionsFor(const Command& cmd, std::string_view word) {
+  std::string out;
+  for (const Command* child : cmd.Children()) {
+    if (IsAvailable(*child) && IsSuggested(child->Name(), word)) out.append("\t").append(child->Name()).append("\n");
+  }
+  if (out.empty()) return out;
+  return "\n\nDid you mean this?\n" + out;
 }
 
 }  // namespace orsolan::lib::command

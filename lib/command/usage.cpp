@@ -1,4 +1,5 @@
-// The layout of help and usage text.
+// The layout of help and usage text: the sections, their order and columns,
+// and which flags and children each lists.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -42,20 +43,10 @@ std::size_t runeCount(std::string_view s) {
   return n;
 }
 
-bool isZeroDefault(const Flag& f) {
-  switch (f.kind) {
-    case FlagKind::String: return f.defaultText.empty();
-    case FlagKind::Int: return f.defaultText == "0";
-    case FlagKind::Bool: return f.defaultText == "false";
-  }
-  return true;
-}
-
 std::string namePart(const Flag& f) {
   std::string part = f.shorthand != 0 ? std::string("  -") + f.shorthand + ", --" : std::string("      --");
   part.append(f.name);
-  if (f.kind == FlagKind::Int) part.append(" int");
-  if (f.kind == FlagKind::String) part.append(" string");
+  if (const std::string_view type = ValueTypeName(f.kind); !type.empty()) part.append(" ").append(type);
   return part;
 }
 
@@ -74,7 +65,7 @@ std::string flagLines(const std::vector<const Flag*>& flags) {
       line.push_back(c);
       if (c == '\n') line.append(column, ' ');
     }
-    if (!isZeroDefault(*f)) {
+    if (!IsZeroDefault(*f)) {
       line.append(" (default ")
           .append(f->kind == FlagKind::String ? text::Quote(f->defaultText) : f->defaultText)
           .append(")");

@@ -196,6 +196,46 @@ TEST_F(InProcess, AMebibyteOfBadInputFailsWithTheExactMessage) {
   }
 }
 
+// What the parser takes as the seed, the scrub blanks: every command line of
+// `portfolio seed generate` with two words before it and two after, drawn
+// from the seed flag in all its spellings, "--", an on/off flag and plain
+// words. A run that echoes a seed text shows which word the parser took;
+// that word must be one the scrub turned into x's.
+TEST_F(InProcess, TheScrubBlanksEveryWordTheParserTakesAsTheSeed) {
+  const std::vector<std::string> shapes = {"--seed", "-seed", "---seed", "--seed=", "--", "--mnemonic", "word"};
+  const std::size_t n = shapes.size();
+  // Each value-like word carries its own position, so an echo names its word.
+  const auto wordAt = [&](std::size_t shape, std::size_t at) {
+    const std::string tag = std::to_string(at);
+    if (shapes[shape] == "word") return "s" + tag;
+    if (shapes[shape] == "--seed=") return "--seed=t" + tag;
+    return shapes[shape];
+  };
+  std::size_t echoes = 0;
+  for (std::size_t line = 0; line < n * n * n * n; ++line) {
+    const std::vector<std::string> words = {wordAt(line % n, 0),     wordAt(line / n % n, 1), "portfolio", "seed",
+                                            "generate",              wordAt(line / n / n % n, 5),
+                                            wordAt(line / n / n / n % n, 6)};
+    const Outcome r = Execute(words);
+    if (r.status != 0) continue;
+    std::size_t source = words.size();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (r.out == words[i] + "\n" && words[i].starts_with('s')) source = i;
+      if (words[i].starts_with("--seed=t") && r.out == words[i].substr(7) + "\n") source = i;
+    }
+    if (source == words.size()) continue;  // a new seed or mnemonic, or help
+    ++echoes;
+    Argv argv(words);
+    ScrubSeedValues(argv.argc(), argv.argv());
+    const std::string scrubbed = argv.Words()[source];
+    const std::string value = words[source].starts_with("--seed=") ? scrubbed.substr(7) : scrubbed;
+    std::string shown;
+    for (const auto& w : words) shown += "[" + w + "]";
+    EXPECT_EQ(value, std::string(value.size(), 'x')) << shown << " echoed " << r.out;
+  }
+  EXPECT_GT(echoes, 0U);
+}
+
 TEST_F(InProcess, AMebibyteTextIsEchoed) {
   const std::string text(kMebibyte, '\x7f');
   const Outcome r = Execute({"portfolio", "seed", "generate", "--seed", text});
