@@ -42,6 +42,10 @@ std::string InvalidIndexArgument(const std::string& text, const std::string& why
   return "invalid argument \"" + text + "\" for \"--index\" flag: parsing \"" + text + "\": " + why;
 }
 
+// A text of the parser's messages that holds 16 hex digits in a row, as they
+// show it: one x per character.
+std::string Withheld(const std::string& text) { return std::string(text.size(), 'x'); }
+
 std::string InvalidIndex(const std::string& decimal) {
   return "failed to create account: invalid index \"" + decimal + "\" at path component 5";
 }
@@ -92,22 +96,22 @@ std::vector<Case> IntegerLimitCases() {
       Failure("-2^63 in hexadecimal", index("-0x8000000000000000"), InvalidIndex(min), kCreateUsage),
       Failure("-2^63 in binary", index("-0b1" + std::string(63, '0')), InvalidIndex(min), kCreateUsage),
       Failure("2^63 in hexadecimal", index("0x8000000000000000"),
-              InvalidIndexArgument("0x8000000000000000", range), kCreateUsage),
+              InvalidIndexArgument(Withheld("0x8000000000000000"), range), kCreateUsage),
       Failure("2^63 in octal", index("0o1000000000000000000000"),
-              InvalidIndexArgument("0o1000000000000000000000", range), kCreateUsage),
+              InvalidIndexArgument(Withheld("0o1000000000000000000000"), range), kCreateUsage),
       Failure("2^63 in binary", index("0b1" + std::string(63, '0')),
-              InvalidIndexArgument("0b1" + std::string(63, '0'), range), kCreateUsage),
-      Failure("-2^63 - 1", index("-9223372036854775809"), InvalidIndexArgument("-9223372036854775809", range),
+              InvalidIndexArgument(Withheld("0b1" + std::string(63, '0')), range), kCreateUsage),
+      Failure("-2^63 - 1", index("-9223372036854775809"), InvalidIndexArgument(Withheld("-9223372036854775809"), range),
               kCreateUsage),
-      Failure("2^64 - 1", index("18446744073709551615"), InvalidIndexArgument("18446744073709551615", range),
+      Failure("2^64 - 1", index("18446744073709551615"), InvalidIndexArgument(Withheld("18446744073709551615"), range),
               kCreateUsage),
-      Failure("2^64", index("0x10000000000000000"), InvalidIndexArgument("0x10000000000000000", range), kCreateUsage),
+      Failure("2^64", index("0x10000000000000000"), InvalidIndexArgument(Withheld("0x10000000000000000"), range), kCreateUsage),
       Failure("128 KiB of digits", index(std::string(kLongest, '9')),
-              InvalidIndexArgument(std::string(kLongest, '9'), range), kCreateUsage),
+              InvalidIndexArgument(Withheld(std::string(kLongest, '9')), range), kCreateUsage),
       Failure("128 KiB of hexadecimal digits", index("0x" + std::string(kLongest - 2, 'f')),
-              InvalidIndexArgument("0x" + std::string(kLongest - 2, 'f'), range), kCreateUsage),
+              InvalidIndexArgument(Withheld("0x" + std::string(kLongest - 2, 'f')), range), kCreateUsage),
       Failure("an overlong number with a bad last digit is a syntax error", index(std::string(100, '9') + "a"),
-              InvalidIndexArgument(std::string(100, '9') + "a", "invalid syntax"), kCreateUsage),
+              InvalidIndexArgument(Withheld(std::string(100, '9') + "a"), "invalid syntax"), kCreateUsage),
       Failure("a doubled separator", index("1__0"), InvalidIndexArgument("1__0", "invalid syntax"), kCreateUsage),
       Failure("a trailing separator", index("10_"), InvalidIndexArgument("10_", "invalid syntax"), kCreateUsage),
       Failure("a prefix alone", index("0x"), InvalidIndexArgument("0x", "invalid syntax"), kCreateUsage),
@@ -292,7 +296,7 @@ std::vector<Case> LongestArgumentCases() {
       Failure("a 128 KiB seed of odd length", CreateArgs({"--index", "5", "--seed", std::string(kLongest, 'A')}),
               "failed to HEX decode seed: odd length hex string", kCreateUsage),
       Failure("a 128 KiB joined index", CreateArgs({"--seed", kSeed32, flagWord}),
-              InvalidIndexArgument(std::string(kLongest - 8, '1'), "value out of range"), kCreateUsage),
+              InvalidIndexArgument(Withheld(std::string(kLongest - 8, '1')), "value out of range"), kCreateUsage),
       Failure("a 128 KiB on/off value", GenerateArgs({"--mnemonic=" + std::string(kLongest - 11, 't')}),
               "invalid argument \"" + std::string(kLongest - 11, 't') + "\" for \"--mnemonic\" flag: parsing \"" +
                   std::string(kLongest - 11, 't') + "\": invalid syntax",
