@@ -9,14 +9,22 @@
 //   - on 0, either help (one command's help text, or an unknown help topic on
 //     standard error with the root's usage) or one result: a 64-digit key or
 //     seed, a mnemonic of list words, or a seed text echoed from the words;
-//   - a failed run never shows a hex seed given as --seed=<hex>, nor as
-//     -seed=<hex>, ---seed=<hex> or with any other number of dashes: the same
-//     run with other digits in the seed fails in the same words;
+//   - no run shows a seed in any message, wherever on the line it was
+//     typed: as --seed=<hex> or --seed <hex> with any number of dashes, or a
+//     run of 32 or more hex digits in any other word (a command word, a help
+//     topic, a flag's value, a letter run, a flag name). The same words with
+//     other digits in every seed must end the same way, with the same
+//     standard error and, unless it is a result (a key, a mnemonic, a seed
+//     text echoed), the same standard output;
 //   - no message holds a byte below 0x20 but the line breaks and tabs of its
 //     own layout, nor any other character that %q escapes (the result line
 //     that echoes a seed text is the user's text, and exempt);
 //   - a mnemonic shown is one the test reference decodes, checksum included.
 // Completion requests must succeed and write nothing to standard error.
+// Every run is made a second time with a standard output on which every
+// write fails with ENOSPC, as on a full disk: a run that writes nothing there
+// must end as before; any other must fail with status 1 and standard error
+// as before followed by "Error: write error: No space left on device".
 //
 // Where the words have a plain meaning (the three words of a leaf command
 // first, then only that leaf's own long flags, words without a dash, and
@@ -29,19 +37,23 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
+#include "cli/util/printer/standard.hpp"
+#include "lib/command/convert.hpp"
+#include "lib/output/output.hpp"
 #include "tests/support/captured_file.hpp"
 #include "tests/support/captured_output.hpp"
 #include "tests/support/reference.hpp"
@@ -65,6 +77,29 @@ Outcome run(const std::vector<std::string>& words) {
   o.status = orsolan::cli::cmd::ExecuteWith(words, {.out = out.File(), .err = err.File()});
   o.out = out.Text();
   o.err = err.Text();
+  return o;
+}
+
+// The full device, opened once: every write to it fails with ENOSPC.
+int fullDevice() {
+  static const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  return fd;
+}
+
+// The same invocation with standard output on the full device, through the
+// checked stream the program's own standard output is.
+Outcome runOnFullDevice(const std::vector<std::string>& words) {
+  const orsolan::lib::output::CheckedStream out(fullDevice());
+  if (out.File() == nullptr) std::abort();
+  std::unique_ptr<orsolan::cli::util::printer::Printer> printer =
+      std::make_unique<orsolan::cli::util::printer::StandardPrinter>(out.File());
+  std::swap(orsolan::cli::cmd::ResultPrinter, printer);
+  orsolan::tests::CapturedFile err;
+  Outcome o;
+  o.status = orsolan::cli::cmd::ExecuteWith(words, {.out = out.File(), .err = err.File()});
+  o.err = err.Text();
+  std::swap(orsolan::cli::cmd::ResultPrinter, printer);
   return o;
 }
 
@@ -167,27 +202,6 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
       !(rest.ends_with("\n") && texts().usages.contains(rest.substr(0, rest.size() - 1)))) {
     broken("after the error line comes the hint or a usage", words, o);
   }
-
-  // The seed given as --seed=<hex> must not show: with other digits in its
-  // place the run must fail in exactly the same words. A word that an
-  // earlier flag word may take as its value is left out, as is everything
-  // after "--".
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& w = words[i];
-    if (w == "--") break;
-    const std::size_t at = seedValueAt(w);
-    if (at == std::string::npos || w.size() == at || !isHex(std::string_view(w).substr(at))) continue;
-    if (i > 0 && words[i - 1].starts_with('-') && words[i - 1].find('=') == std::string::npos) continue;
-    std::vector<std::string> other = words;
-    for (std::size_t c = at; c < other[i].size(); ++c) {
-      other[i][c] = "123456789abcdef0"[std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(
-          static_cast<unsigned char>(other[i][c]))))];
-    }
-    const Outcome again = run(other);
-    if (again.status != o.status || again.out != o.out || again.err != o.err) {
-      broken("a seed never shows in an error", words, o);
-    }
-  }
 }
 
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
@@ -213,6 +227,114 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     return;
   }
   broken("a success shows help or one result", words, o);
+}
+
+// ---- Seeds never shown --------------------------------------------------------
+
+// The shortest seed the tool takes is 16 bytes: 32 hex digits.
+constexpr std::size_t kShortestSeedDigits = 32;
+
+// Whether the integer flag takes the word, or its value after a first "=":
+// such a word carries 64 bits at most, less than any seed, and the account
+// handler names the index it read.
+bool isInteger(std::string_view w) {
+  if (orsolan::lib::command::ParseInt64(w)) return true;
+  const std::size_t eq = w.find('=');
+  return eq != std::string_view::npos && orsolan::lib::command::ParseInt64(w.substr(eq + 1)).has_value();
+}
+
+// Whether a word names the seed flag with one or more dashes and no value.
+bool isSeedFlagWord(std::string_view w) {
+  const std::size_t dashes = w.find_first_not_of('-');
+  return dashes != 0 && dashes != std::string_view::npos && w.substr(dashes) == "seed";
+}
+
+// The characters of each word that may be a seed or part of one: the value
+// of a seed flag word joined with "=" (of any length, as a malformed flag
+// word is echoed up to its "="), the word after a seed flag word when it is
+// hex digits of a seed's length, and every run of as many hex digits in any
+// other word but an integer. A word that an earlier flag word may take as
+// its value is not taken for a joined seed flag word, nor is one after "--".
+std::vector<std::vector<bool>> seedPlaces(const std::vector<std::string>& words) {
+  std::vector<std::vector<bool>> places;
+  bool afterDashes = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    std::vector<bool> mark(w.size(), false);
+    const std::size_t at = seedValueAt(w);
+    if (!afterDashes && at != std::string::npos && w.size() > at && isHex(std::string_view(w).substr(at)) &&
+        !(i > 0 && words[i - 1].starts_with('-') && words[i - 1].find('=') == std::string::npos)) {
+      std::fill(mark.begin() + static_cast<std::ptrdiff_t>(at), mark.end(), true);
+    }
+    if (i > 0 && isSeedFlagWord(words[i - 1]) && w.size() >= kShortestSeedDigits && isHex(w)) {
+      std::fill(mark.begin(), mark.end(), true);
+    }
+    if (!isInteger(w)) {
+      for (std::size_t start = 0; start < w.size();) {
+        std::size_t end = start;
+        while (end < w.size() && isHex(std::string_view(w).substr(end, 1))) ++end;
+        if (end - start >= kShortestSeedDigits) {
+          std::fill(mark.begin() + static_cast<std::ptrdiff_t>(start), mark.begin() + static_cast<std::ptrdiff_t>(end),
+                    true);
+        }
+        start = end + 1;
+      }
+    }
+    afterDashes = afterDashes || w == "--";
+    places.push_back(std::move(mark));
+  }
+  return places;
+}
+
+// A hex digit replaced by another that every parser judges alike: 2-7 turn
+// among themselves and so do a-f and A-F, so a digit stays a digit of each
+// base it was one of and keeps its case; 0, 1, 8 and 9 stay, so the count of
+// significant digits stays, and with it whether a well-formed integer fits
+// in 64 bits (its top hex digit stays below 8 or not). A seed shown would
+// show its other digits.
+char otherDigit(char c) {
+  static constexpr std::string_view kFrom = "234567abcdefABCDEF";
+  static constexpr std::string_view kTo = "345672bcdefaBCDEFA";
+  const std::size_t at = kFrom.find(c);
+  return at == std::string_view::npos ? c : kTo[at];
+}
+
+std::vector<std::string> withOtherDigits(const std::vector<std::string>& words,
+                                         const std::vector<std::vector<bool>>& places) {
+  std::vector<std::string> other = words;
+  for (std::size_t i = 0; i < other.size(); ++i) {
+    for (std::size_t c = 0; c < other[i].size(); ++c) {
+      if (places[i][c]) other[i][c] = otherDigit(other[i][c]);
+    }
+  }
+  return other;
+}
+
+void checkSeedsWithheld(const std::vector<std::string>& words, const Outcome& o, bool completing) {
+  const auto places = seedPlaces(words);
+  if (std::none_of(places.begin(), places.end(),
+                   [](const std::vector<bool>& m) { return std::find(m.begin(), m.end(), true) != m.end(); })) {
+    return;
+  }
+  const Outcome again = run(withOtherDigits(words, places));
+  const bool result = !completing && o.status == 0 && !o.out.empty() && !texts().helps.contains(o.out);
+  if (again.status != o.status || again.err != o.err || (!result && again.out != o.out)) {
+    std::fprintf(stderr, "with other digits: status %d\n--- stdout\n%s\n--- stderr\n%s\n", again.status,
+                 again.out.c_str(), again.err.c_str());
+    broken("a seed never shows in a message", words, o);
+  }
+}
+
+void checkFullDevice(const std::vector<std::string>& words, const Outcome& o) {
+  const Outcome full = runOnFullDevice(words);
+  if (o.out.empty()) {
+    if (full.status != o.status || full.err != o.err) broken("a run that writes nothing ends as before", words, full);
+    return;
+  }
+  if (full.status != 1 || full.err != o.err + "Error: write error: No space left on device\n") {
+    std::fprintf(stderr, "on a standard output that works: status %d\n--- stderr\n%s\n", o.status, o.err.c_str());
+    broken("a write that fails ends the run with the write error", words, full);
+  }
 }
 
 // ---- The outcome the words call for, worked out without the parser ----------
@@ -387,15 +509,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Outcome o = run(words);
   if (o.status != 0 && o.status != 1) broken("the exit status is 0 or 1", words, o);
-  if (!words.empty() && (words[0] == "__complete" || words[0] == "__completeNoDesc")) {
+  const bool completing = !words.empty() && (words[0] == "__complete" || words[0] == "__completeNoDesc");
+  if (completing) {
     if (o.status != 0 || !o.err.empty()) broken("completion succeeds quietly", words, o);
-    return 0;
-  }
-  if (o.status == 1) {
+  } else if (o.status == 1) {
     checkFailure(words, o);
   } else {
     checkSuccess(words, o);
   }
-  if (const auto expected = expectedOutcome(words)) checkExpected(words, o, *expected);
+  if (!completing) {
+    if (const auto expected = expectedOutcome(words)) checkExpected(words, o, *expected);
+  }
+  checkSeedsWithheld(words, o, completing);
+  checkFullDevice(words, o);
   return 0;
 }

@@ -2,6 +2,7 @@
 // "Unknown help topic" answer, and the help flag every shown or run command
 // gets. The help text itself is laid out in usage.cpp.
 #include <string>
+#include <vector>
 
 #include "lib/command/internal.hpp"
 #include "lib/text/text.hpp"
@@ -9,12 +10,20 @@
 namespace orsolan::lib::command {
 namespace {
 
+// The topic words as the answer to an unknown topic shows them.
+std::vector<std::string> withheld(const std::vector<std::string>& topic) {
+  std::vector<std::string> shown;
+  shown.reserve(topic.size());
+  for (const std::string& word : topic) shown.push_back(text::WithholdHexRuns(word));
+  return shown;
+}
+
 // Shows the help of the command the topic words name; a first word that
 // names no child of the root is answered on streams.err, and is no failure.
 Status showHelp(Command& root, const std::vector<std::string>& topic, const Streams& streams) {
   auto found = Find(root, topic);
   if (!found) {
-    Write(streams.err, "Unknown help topic " + text::QuoteWordList(topic) + '\n' + UsageOf(root));
+    Write(streams.err, "Unknown help topic " + text::QuoteWordList(withheld(topic)) + '\n' + UsageOf(root));
     return {};
   }
   AddHelpFlag(*found->command);

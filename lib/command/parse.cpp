@@ -11,12 +11,17 @@ namespace orsolan::lib::command {
 namespace {
 
 // A malformed flag word as a message shows it: up to its first "=" (kept),
-// since what follows may be a value, and a value may be a secret; quoted when
-// it holds a character a terminal would not show as it is.
-std::string echoed(std::string_view word) {
+// since what follows may be a value, and a value may be a secret; withheld
+// whole when what is left may still hold one. The unknown letter of a letter
+// run is the first character of what is shown, so it is withheld with it.
+std::string shown(std::string_view word) {
   const std::size_t eq = word.find('=');
-  return text::QuoteUnlessShown(eq == std::string_view::npos ? word : word.substr(0, eq + 1));
+  return text::WithholdHexRuns(eq == std::string_view::npos ? word : word.substr(0, eq + 1));
 }
+
+// The shown word, quoted when it holds a character a terminal would not show
+// as it is.
+std::string echoed(std::string_view word) { return text::QuoteUnlessShown(shown(word)); }
 
 // One word of letters after a single dash: consumes the next word from
 // words[next] when the last letter needs it.
@@ -25,7 +30,7 @@ Status parseLetters(FlagSet& set, std::string_view letters, std::span<const std:
     const FlagLetter letter = ReadFlagLetter(letters);
     Flag* f = LookupShorthand(set, letter.letter);
     if (f == nullptr) {
-      return error::Fail("unknown shorthand flag: " + text::QuoteLetter(letters) + " in -" + echoed(letters));
+      return error::Fail("unknown shorthand flag: " + text::QuoteLetter(shown(letters)) + " in -" + echoed(letters));
     }
     const LetterValue taken = ValueOf(letter, f->kind);
     std::string_view value = taken.value;

@@ -70,8 +70,8 @@ Result<Found> Find(Command& root, std::vector<std::string> words) {
     Command* child = ChildNamed(*cmd, words[at]);
     if (child == nullptr) {
       if (cmd == &root) {
-        return error::Fail("unknown command " + text::Quote(words[at]) + " for " + text::Quote(root.CommandPath()) +
-                           SuggestionsFor(root, words[at]));
+        return error::Fail("unknown command " + text::Quote(text::WithholdHexRuns(words[at])) + " for " +
+                           text::Quote(root.CommandPath()) + SuggestionsFor(root, words[at]));
       }
       break;
     }

@@ -1,5 +1,6 @@
 #include "lib/text/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <utf8proc.h>
@@ -18,6 +19,10 @@ bool IsPrintable(char32_t c) noexcept {
   if (c < 0x80) return c >= 0x20 && c < 0x7F;
   const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
   return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
+}
+
+bool IsHexDigit(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
@@ -163,6 +168,19 @@ std::string QuoteUnlessShown(std::string_view s) { return ShowsAsIs(s) ? std::st
 
 bool CanBackquote(std::string_view s) noexcept {
   return s.find('`') == std::string_view::npos && ShowsAsIs(s);
+}
+
+std::string WithholdHexRuns(std::string_view s) {
+  std::size_t run = 0;
+  std::size_t longest = 0;
+  for (const char c : s) {
+    run = IsHexDigit(c) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  if (longest < kWithheldHexRun) return std::string(s);
+  std::size_t characters = 0;
+  for (std::string_view rest = s; !rest.empty(); rest.remove_prefix(DecodeRune(rest).width)) ++characters;
+  return std::string(characters, 'x');
 }
 
 std::string QuoteWordList(std::span<const std::string> words) {

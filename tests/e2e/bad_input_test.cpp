@@ -42,6 +42,10 @@ std::string InvalidIndexArgument(const std::string& text, const std::string& why
   return "invalid argument \"" + text + "\" for \"--index\" flag: parsing \"" + text + "\": " + why;
 }
 
+// A text of the parser's messages that holds 16 hex digits in a row, as they
+// show it: one x per character.
+std::string Withheld(const std::string& text) { return std::string(text.size(), 'x'); }
+
 std::string InvalidIndex(const std::string& decimal) {
   return "failed to create account: invalid index \"" + decimal + "\" at path component 5";
 }
@@ -92,22 +96,22 @@ std::vector<Case> IntegerLimitCases() {
       Failure("-2^63 in hexadecimal", index("-0x8000000000000000"), InvalidIndex(min), kCreateUsage),
       Failure("-2^63 in binary", index("-0b1" + std::string(63, '0')), InvalidIndex(min), kCreateUsage),
       Failure("2^63 in hexadecimal", index("0x8000000000000000"),
-              InvalidIndexArgument("0x8000000000000000", range), kCreateUsage),
+              InvalidIndexArgument(Withheld("0x8000000000000000"), range), kCreateUsage),
       Failure("2^63 in octal", index("0o1000000000000000000000"),
-              InvalidIndexArgument("0o1000000000000000000000", range), kCreateUsage),
+              InvalidIndexArgument(Withheld("0o1000000000000000000000"), range), kCreateUsage),
       Failure("2^63 in binary", index("0b1" + std::string(63, '0')),
-              InvalidIndexArgument("0b1" + std::string(63, '0'), range), kCreateUsage),
-      Failure("-2^63 - 1", index("-9223372036854775809"), InvalidIndexArgument("-9223372036854775809", range),
+              InvalidIndexArgument(Withheld("0b1" + std::string(63, '0')), range), kCreateUsage),
+      Failure("-2^63 - 1", index("-9223372036854775809"), InvalidIndexArgument(Withheld("-9223372036854775809"), range),
               kCreateUsage),
-      Failure("2^64 - 1", index("18446744073709551615"), InvalidIndexArgument("18446744073709551615", range),
+      Failure("2^64 - 1", index("18446744073709551615"), InvalidIndexArgument(Withheld("18446744073709551615"), range),
               kCreateUsage),
-      Failure("2^64", index("0x10000000000000000"), InvalidIndexArgument("0x10000000000000000", range), kCreateUsage),
+      Failure("2^64", index("0x10000000000000000"), InvalidIndexArgument(Withheld("0x10000000000000000"), range), kCreateUsage),
       Failure("128 KiB of digits", index(std::string(kLongest, '9')),
-              InvalidIndexArgument(std::string(kLongest, '9'), range), kCreateUsage),
+              InvalidIndexArgument(Withheld(std::string(kLongest, '9')), range), kCreateUsage),
       Failure("128 KiB of hexadecimal digits", index("0x" + std::string(kLongest - 2, 'f')),
-              InvalidIndexArgument("0x" + std::string(kLongest - 2, 'f'), range), kCreateUsage),
+              InvalidIndexArgument(Withheld("0x" + std::string(kLongest - 2, 'f')), range), kCreateUsage),
       Failure("an overlong number with a bad last digit is a syntax error", index(std::string(100, '9') + "a"),
-              InvalidIndexArgument(std::string(100, '9') + "a", "invalid syntax"), kCreateUsage),
+              InvalidIndexArgument(Withheld(std::string(100, '9') + "a"), "invalid syntax"), kCreateUsage),
       Failure("a doubled separator", index("1__0"), InvalidIndexArgument("1__0", "invalid syntax"), kCreateUsage),
       Failure("a trailing separator", index("10_"), InvalidIndexArgument("10_", "invalid syntax"), kCreateUsage),
       Failure("a prefix alone", index("0x"), InvalidIndexArgument("0x", "invalid syntax"), kCreateUsage),
@@ -226,6 +230,53 @@ TEST(BadInput, Echoes) {
   for (const Case& c : EchoCases()) ExpectRun(c);
 }
 
+// A seed typed where the parser expects a word of its own (a command, a help
+// topic, an integer or on/off value, a letter run, a flag name) is never
+// echoed: a word that holds 16 hex digits in a row shows as one x per
+// character, on both streams. Shorter runs, and results, are shown as ever.
+std::vector<Case> MisplacedSeedCases() {
+  const std::string x64(64, 'x');
+  std::string slipped = kSeed32;
+  slipped[20] = 'g';
+  return {
+      UnknownCommandCase("a seed as a command word", {kSeed32}, UnknownCommand("\"" + x64 + "\"")),
+      UnknownCommandCase("a seed with a slip as a command word", {slipped, "portfolio"},
+                         UnknownCommand("\"" + x64 + "\"")),
+      UnknownCommandCase("a seed in upper case as a command word", {"0X" + std::string(30, 'A')},
+                         UnknownCommand("\"" + std::string(32, 'x') + "\"")),
+      {"a seed as a help topic", {"help", kSeed32, "portfolio"}, "",
+       "Unknown help topic [`" + x64 + "` `portfolio`]\n" + kRootUsageWithoutFlags, 0},
+      {"a seed in a help topic that needs quotes", {"help", "\t" + kSeed32}, "",
+       "Unknown help topic [`" + std::string(65, 'x') + "`]\n" + kRootUsageWithoutFlags, 0},
+      Failure("a seed and an index swapped", CreateArgs({"--index", kSeed32, "--seed", "5"}),
+              InvalidIndexArgument(x64, "invalid syntax"), kCreateUsage),
+      Failure("a seed joined to the index flag", CreateArgs({"--seed", kSeed32, "--index=" + kSeed32}),
+              InvalidIndexArgument(x64, "invalid syntax"), kCreateUsage),
+      Failure("a seed as the on/off value", GenerateArgs({"--mnemonic=" + kSeed32}),
+              "invalid argument \"" + x64 + "\" for \"--mnemonic\" flag: parsing \"" + x64 + "\": invalid syntax",
+              kGenerateUsage),
+      Failure("a seed as the help flag's value", GenerateArgs({"--help=" + kSeed32}),
+              "invalid argument \"" + x64 + "\" for \"-h, --help\" flag: parsing \"" + x64 + "\": invalid syntax",
+              kGenerateUsage),
+      Failure("a seed as a letter run", CreateArgs({"-" + kSeed32, "--index", "0"}),
+              "unknown shorthand flag: 'x' in -" + x64, kCreateUsage),
+      Failure("a seed after a known letter", GenerateArgs({"-h" + kSeed32}), "unknown shorthand flag: 'x' in -" + x64,
+              kGenerateUsage),
+      Failure("a seed as a letter run before a command word", {"-" + kSeed32, "portfolio"},
+              "unknown shorthand flag: 'x' in -" + x64, kPortfolioUsage),
+      Failure("a seed as a flag name", CreateArgs({"--" + kSeed32, "--index", "0"}), "unknown flag: --" + x64,
+              kCreateUsage),
+      Failure("a seed after three dashes", CreateArgs({"---" + kSeed32}), "bad flag syntax: " + std::string(67, 'x'),
+              kCreateUsage),
+      Failure("15 hex digits and a slip are shown", CreateArgs({"--seed", kSeed32, "--index", "0x7ffffffffffffffg"}),
+              InvalidIndexArgument("0x7ffffffffffffffg", "invalid syntax"), kCreateUsage),
+      {"a hex seed echoed as the result is the user's text", GenerateArgs({"--seed", kSeed32}), kSeed32 + "\n", "", 0},
+  };
+}
+TEST(BadInput, MisplacedSeeds) {
+  for (const Case& c : MisplacedSeedCases()) ExpectRun(c);
+}
+
 std::vector<Case> LongestArgumentCases() {
   const auto seed = SeedOf(kLongest / 2);
   std::string badLast = Hex(seed);
@@ -245,7 +296,7 @@ std::vector<Case> LongestArgumentCases() {
       Failure("a 128 KiB seed of odd length", CreateArgs({"--index", "5", "--seed", std::string(kLongest, 'A')}),
               "failed to HEX decode seed: odd length hex string", kCreateUsage),
       Failure("a 128 KiB joined index", CreateArgs({"--seed", kSeed32, flagWord}),
-              InvalidIndexArgument(std::string(kLongest - 8, '1'), "value out of range"), kCreateUsage),
+              InvalidIndexArgument(Withheld(std::string(kLongest - 8, '1')), "value out of range"), kCreateUsage),
       Failure("a 128 KiB on/off value", GenerateArgs({"--mnemonic=" + std::string(kLongest - 11, 't')}),
               "invalid argument \"" + std::string(kLongest - 11, 't') + "\" for \"--mnemonic\" flag: parsing \"" +
                   std::string(kLongest - 11, 't') + "\": invalid syntax",

@@ -78,7 +78,7 @@ std::vector<Case> ErrorCases() {
       Failure("a bad flag fails even with -h", {"portfolio", "account", "create", "-h", "--index", "08"},
               "invalid argument \"08\" for \"--index\" flag: parsing \"08\": invalid syntax", kCreateUsage),
       Failure("an index beyond 64 bits", {"portfolio", "account", "create", "--index=9223372036854775808"},
-              "invalid argument \"9223372036854775808\" for \"--index\" flag: parsing \"9223372036854775808\": "
+              "invalid argument \"xxxxxxxxxxxxxxxxxxx\" for \"--index\" flag: parsing \"xxxxxxxxxxxxxxxxxxx\": "
               "value out of range",
               kCreateUsage),
       Failure("a value flag without its value", {"portfolio", "account", "create", "--index"},

@@ -170,7 +170,8 @@ TEST_F(InProcess, AMebibyteOfBadInputFailsWithTheExactMessage) {
   const std::string oddSeed(kMebibyte - 1, 'b');
   const std::vector<Row> rows = {
       {"an index of a mebibyte of digits", {"portfolio", "account", "create", "--seed", "00", "--index", digits},
-       "invalid argument \"" + digits + "\" for \"--index\" flag: parsing \"" + digits + "\": value out of range"},
+       "invalid argument \"" + std::string(kMebibyte, 'x') + "\" for \"--index\" flag: parsing \"" +
+           std::string(kMebibyte, 'x') + "\": value out of range"},
       {"a mebibyte seed whose last character is bad", {"portfolio", "account", "create", "--index=1", "--seed", badSeed},
        "failed to HEX decode seed: invalid hex character U+0067 'g'"},
       {"a mebibyte seed of odd length", {"portfolio", "account", "create", "--index=1", "--seed=" + oddSeed},

@@ -41,7 +41,8 @@ TEST_F(BadInput, HugeWords) {
             std::vector<std::string>{"write loud=false text=" + value + " args=[]"});
   const std::string digits(kHuge, '7');
   EXPECT_EQ(Run({"store", "key", "create", "--secret=", "--index", digits}).error,
-            "invalid argument \"" + digits + "\" for \"--index\" flag: parsing \"" + digits + "\": value out of range");
+            "invalid argument \"" + std::string(kHuge, 'x') + "\" for \"--index\" flag: parsing \"" +
+                std::string(kHuge, 'x') + "\": value out of range");
   std::string quoted;
   for (std::size_t i = 0; i < kHuge; ++i) quoted += "\\xff";
   EXPECT_EQ(Run({"help", value}).err, "Unknown help topic [\"" + quoted + "\"]\n" + kRootUsageWithoutFlags);

@@ -104,16 +104,17 @@ TEST(ParseInt64, RefusesWithTheRightReason) {
       {"１", "\"１\"", false},  // a full-width digit is no digit
       {"1\xff", "\"1\\xff\"", false},
       {std::string("1\0" "2", 3), "\"1\\x002\"", false},
-      {"9223372036854775808", "\"9223372036854775808\"", true},
-      {"-9223372036854775809", "\"-9223372036854775809\"", true},
-      {"0x8000000000000000", "\"0x8000000000000000\"", true},
-      {"-0x8000000000000001", "\"-0x8000000000000001\"", true},
-      {"0xffffffffffffffff", "\"0xffffffffffffffff\"", true},
-      {"18446744073709551616", "\"18446744073709551616\"", true},
+      // A text with 16 hex digits in a row is withheld, one x per character.
+      {"9223372036854775808", "\"xxxxxxxxxxxxxxxxxxx\"", true},
+      {"-9223372036854775809", "\"xxxxxxxxxxxxxxxxxxxx\"", true},
+      {"0x8000000000000000", "\"xxxxxxxxxxxxxxxxxx\"", true},
+      {"-0x8000000000000001", "\"xxxxxxxxxxxxxxxxxxx\"", true},
+      {"0xffffffffffffffff", "\"xxxxxxxxxxxxxxxxxx\"", true},
+      {"18446744073709551616", "\"xxxxxxxxxxxxxxxxxxxx\"", true},
       {"1_000_000_000_000_000_000_000", "\"1_000_000_000_000_000_000_000\"", true},
       // Syntax is judged over the whole text before the magnitude.
-      {"99999999999999999999x", "\"99999999999999999999x\"", false},
-      {"99999999999999999999_", "\"99999999999999999999_\"", false},
+      {"99999999999999999999x", "\"xxxxxxxxxxxxxxxxxxxxx\"", false},
+      {"99999999999999999999_", "\"xxxxxxxxxxxxxxxxxxxxx\"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -129,7 +130,7 @@ TEST(ParseInt64, LongTextsAreLinear) {
   ASSERT_TRUE(v.has_value());
   EXPECT_EQ(*v, 15);
   const std::string nines(1 << 20, '9');
-  EXPECT_EQ(ParseInt64(nines).error().Text(), "parsing \"" + nines + "\": value out of range");
+  EXPECT_EQ(ParseInt64(nines).error().Text(), "parsing \"" + std::string(nines.size(), 'x') + "\": value out of range");
 }
 
 TEST(ParseBool, AcceptsExactlyTheTwelveWords) {

@@ -125,8 +125,9 @@ TEST_F(Dispatch, ReportsFlagErrors) {
        Failed("required flag(s) \"index\", \"secret\" not set", kCreateUsage)},
       {"a bad flag fails even with -h", {"store", "key", "create", "-h", "--index", "08"},
        Failed("invalid argument \"08\" for \"--index\" flag: parsing \"08\": invalid syntax", kCreateUsage)},
-      {"an out of range index", {"store", "key", "create", "--index=9223372036854775808"},
-       Failed("invalid argument \"9223372036854775808\" for \"--index\" flag: parsing \"9223372036854775808\": "
+      {"an out of range index, withheld for its 19 digits in a row",
+       {"store", "key", "create", "--index=9223372036854775808"},
+       Failed("invalid argument \"xxxxxxxxxxxxxxxxxxx\" for \"--index\" flag: parsing \"xxxxxxxxxxxxxxxxxxx\": "
               "value out of range",
               kCreateUsage)},
       {"an invalid value is quoted with escapes", {"store", "key", "create", "--index", "1\n\xff"},
@@ -201,6 +202,45 @@ TEST_F(Dispatch, EchoesFlagWordsWithoutValuesOrRawControls) {
        Failed("unknown flag: --caf\xc3\xa9", kWriteUsage)},
       {"quotes and backslashes stay bare", {"store", "note", "write", "---\"a\\b'"},
        Failed("bad flag syntax: ---\"a\\b'", kWriteUsage)},
+  });
+}
+
+// A word that holds 16 hex digits in a row may be a secret typed in the wrong
+// place: every message that echoes a word shows it as one x per character.
+TEST_F(Dispatch, WithholdsWordsWithLongHexRuns) {
+  const std::string hex = "00112233445566778899aabbccddeeff";
+  const std::string x32(32, 'x');
+  RunRows({
+      {"a command word", {hex}, UnknownCommand("unknown command \"" + x32 + "\" for \"tool\"")},
+      {"a command word with a slip", {"0011223344556677g8899aabbccddeef"},
+       UnknownCommand("unknown command \"" + x32 + "\" for \"tool\"")},
+      {"a help topic, each word on its own", {"help", hex, "store"},
+       {"", "Unknown help topic [`" + x32 + "` `store`]\n" + kRootUsageWithoutFlags, std::nullopt, {}}},
+      {"a help topic that needs quotes is withheld all the same", {"help", hex + "\x1b"},
+       {"", "Unknown help topic [`" + std::string(33, 'x') + "`]\n" + kRootUsageWithoutFlags, std::nullopt, {}}},
+      {"an integer value", {"store", "key", "create", "--index", hex},
+       Failed("invalid argument \"" + x32 + "\" for \"--index\" flag: parsing \"" + x32 + "\": invalid syntax",
+              kCreateUsage)},
+      {"an on/off value", {"store", "note", "write", "--loud=" + hex},
+       Failed("invalid argument \"" + x32 + "\" for \"--loud\" flag: parsing \"" + x32 + "\": invalid syntax",
+              kWriteUsage)},
+      {"a flag name", {"store", "note", "write", "--" + hex}, Failed("unknown flag: --" + x32, kWriteUsage)},
+      {"a letter run, its first letter too", {"store", "note", "write", "-h" + hex},
+       Failed("unknown shorthand flag: 'x' in -" + x32, kWriteUsage)},
+      {"bad flag syntax", {"store", "note", "write", "---" + hex}, Failed("bad flag syntax: " + std::string(35, 'x'),
+                                                                          kWriteUsage)},
+      {"the part after = is cut off before anything is withheld", {"store", "note", "write", "---a=" + hex},
+       Failed("bad flag syntax: ---a=", kWriteUsage)},
+      {"a letter run cut at =", {"store", "note", "write", "-q=" + hex},
+       Failed("unknown shorthand flag: 'q' in -q=", kWriteUsage)},
+      {"15 digits in a row are shown", {"store", "key", "create", "--index", "0x923456789abcdef_0"},
+       Failed("invalid argument \"0x923456789abcdef_0\" for \"--index\" flag: parsing \"0x923456789abcdef_0\": "
+              "value out of range",
+              kCreateUsage)},
+      {"a value that converts is no message", {"store", "key", "create", "--secret=s", "--index", "0x000000000000000001"},
+       Ran({"create index=1 secret=s args=[]"})},
+      {"a value flag's value is never echoed", {"store", "note", "write", "--text", hex}, Ran({"write loud=false text=" +
+                                                                                          hex + " args=[]"})},
   });
 }
 
@@ -321,10 +361,11 @@ TEST(Suggestions, InTheOrderAddedAndOnlyForListedChildren) {
 
 TEST(Suggestions, AHugeWordIsQuick) {
   Command root({.use = "r", .shortText = "", .longText = "", .run = {}});
-  Command child({.use = std::string(1 << 20, 'a'), .shortText = "", .longText = "", .run = noop});
+  // Letters that are no hex digits, so that the word is echoed.
+  Command child({.use = std::string(1 << 20, 'g'), .shortText = "", .longText = "", .run = noop});
   root.AddCommand(child);
-  std::string word(1 << 20, 'a');
-  word[5] = 'b';
+  std::string word(1 << 20, 'g');
+  word[5] = 'h';
   std::vector<std::string> calls;
   const Outcome got = ExecuteOn(root, {word}, calls);
   EXPECT_EQ(got.error, "unknown command \"" + word + "\" for \"r\"\n\nDid you mean this?\n\t" + child.Use() + "\n");
