@@ -59,6 +59,50 @@ class Hygiene : public ::testing::Test {
   static void SetUpTestSuite() { startUp(); }
 };
 
+// Halves of the seed text, the seed bytes and the key of index 3, with the
+// name of each, built before a heap watch starts and kept until it ends.
+struct WatchedSecrets {
+  WatchedSecrets() {
+    for (const auto& [name, secret] : {std::pair{"seed text", tests::BytesOf(kSeed)},
+                                       std::pair{"seed bytes", Decoded(kSeed)}, std::pair{"key bytes", KeyBytes(3)}}) {
+      for (auto& half : tests::Halves(secret)) {
+        patterns.push_back(std::move(half));
+        names.emplace_back(name);
+      }
+    }
+  }
+  std::vector<Bytes> patterns;
+  std::vector<std::string> names;
+};
+
+struct Watched {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// One invocation in-process under the heap watch and the wipe log: no piece
+// of a watched secret may be left on the heap, the seed text must have been
+// wiped, and every wipe must have left zeros.
+Watched RunWatched(const std::vector<std::string>& args, const WatchedSecrets& watched) {
+  tests::CapturedOutput out;
+  tests::CapturedFile err;
+  Watched got;
+  {
+    const tests::WipeLog log;
+    tests::ArmHeapWatch(watched.patterns);
+    got.status = cmd::ExecuteWith(args, {.out = out.File(), .err = err.File()});
+    const tests::HeapReport heap = tests::DisarmHeapWatch();
+    EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
+    for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << watched.names[f.pattern];
+    EXPECT_TRUE(log.Wiped(kSeed)) << "no copy of the seed text was wiped";
+    EXPECT_TRUE(log.AllZeroAfter());
+  }
+  got.out = out.Text();
+  got.err = err.Text();
+  return got;
+}
+
 TEST_F(Hygiene, AnInvocationLeavesNoCopyOfTheSeed) {
   const std::string key3 = KeyHex(3) + "\n";
   const std::vector<Row> rows = {
@@ -82,34 +126,13 @@ TEST_F(Hygiene, AnInvocationLeavesNoCopyOfTheSeed) {
       {"completing after the seed", {"__complete", "portfolio", "account", "create", "--seed", kSeed, ""}, 0, ""},
       {"completing the seed itself", {"__complete", "portfolio", "account", "create", "--seed", kSeed}, 0, ""},
   };
-  // Built before the watch starts and kept until it ends.
-  std::vector<Bytes> patterns;
-  std::vector<std::string> names;
-  for (const auto& [name, secret] : {std::pair{"seed text", tests::BytesOf(kSeed)}, std::pair{"seed bytes", Decoded(kSeed)},
-                                     std::pair{"key bytes", KeyBytes(3)}}) {
-    for (auto& half : tests::Halves(secret)) {
-      patterns.push_back(std::move(half));
-      names.emplace_back(name);
-    }
-  }
+  const WatchedSecrets watched;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    tests::CapturedOutput out;
-    tests::CapturedFile err;
-    int status = -1;
-    {
-      const tests::WipeLog log;
-      tests::ArmHeapWatch(patterns);
-      status = cmd::ExecuteWith(row.args, {.out = out.File(), .err = err.File()});
-      const tests::HeapReport heap = tests::DisarmHeapWatch();
-      EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
-      for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << names[f.pattern];
-      EXPECT_TRUE(log.Wiped(kSeed)) << "no copy of the seed text was wiped";
-      EXPECT_TRUE(log.AllZeroAfter());
-    }
-    EXPECT_EQ(status, row.status) << out.Text() << err.Text();
+    const Watched got = RunWatched(row.args, watched);
+    EXPECT_EQ(got.status, row.status) << got.out << got.err;
     if (!row.out.empty()) {
-      EXPECT_EQ(out.Text(), row.out);
+      EXPECT_EQ(got.out, row.out);
     }
     // The values given do not outlast the invocation.
     EXPECT_EQ(SeedFlagValue(cmd::portfolio::cmd::account::generateCmd), "");
@@ -208,36 +231,16 @@ TEST_F(Hygiene, ASeedReadFromStandardInputLeavesNoCopy) {
        kSeed + "z\n", 1, ""},
       {"a mnemonic", {"portfolio", "seed", "generate", "--mnemonic", "--seed", "-"}, kSeed, 0, ""},
   };
-  std::vector<Bytes> patterns;
-  std::vector<std::string> names;
-  for (const auto& [name, secret] : {std::pair{"seed text", tests::BytesOf(kSeed)}, std::pair{"seed bytes", Decoded(kSeed)},
-                                     std::pair{"key bytes", KeyBytes(3)}}) {
-    for (auto& half : tests::Halves(secret)) {
-      patterns.push_back(std::move(half));
-      names.emplace_back(name);
-    }
-  }
+  const WatchedSecrets watched;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const StandardInputFrom input(row.input);
-    tests::CapturedOutput out;
-    tests::CapturedFile err;
-    int status = -1;
-    {
-      const tests::WipeLog log;
-      tests::ArmHeapWatch(patterns);
-      status = cmd::ExecuteWith(row.args, {.out = out.File(), .err = err.File()});
-      const tests::HeapReport heap = tests::DisarmHeapWatch();
-      EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
-      for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << names[f.pattern];
-      EXPECT_TRUE(log.Wiped(kSeed)) << "no copy of the seed text was wiped";
-      EXPECT_TRUE(log.AllZeroAfter());
-    }
-    EXPECT_EQ(status, row.status) << out.Text() << err.Text();
+    const Watched got = RunWatched(row.args, watched);
+    EXPECT_EQ(got.status, row.status) << got.out << got.err;
     if (!row.out.empty()) {
-      EXPECT_EQ(out.Text(), row.out);
+      EXPECT_EQ(got.out, row.out);
     }
-    const std::string shown = out.Text() + err.Text();
+    const std::string shown = got.out + got.err;
     EXPECT_EQ(shown.find(kSeed.substr(0, 8)), std::string::npos) << shown;
   }
 }
