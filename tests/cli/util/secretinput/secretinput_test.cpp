@@ -6,6 +6,8 @@
 #include "cli/util/secretinput/secretinput.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -264,6 +266,114 @@ TEST(ReadLineFromFile, ReadsStandardInputForADash) {
   const FedPipe pipe({"hunter2\n"});
   const AsStandardInput in(pipe.ReadEnd());
   EXPECT_EQ(Described(ReadLineFromFile("-")), "text hunter2");
+}
+
+// The terminal readers in a child of their own session (so that the test's
+// own controlling terminal, if any, plays no part), on a pseudo-terminal.
+// The child runs `body` and sends back what it returned; the test answers
+// the prompt on the master side. (The program's behaviour at a terminal, its
+// signals and stops, is tested end to end in tests/e2e/terminal_test.cpp.)
+class InASession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slavePath_ = ptsname(master_);
+  }
+  void TearDown() override { close(master_); }
+
+  enum class Terminal { None, Controlling, StandardInputOnly };
+
+  // Starts body in the child; returns the read end of its answer.
+  int Start(Terminal terminal, std::string (*body)()) {
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+      (void)setsid();
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, STDIN_FILENO);
+      if (terminal == Terminal::Controlling) (void)open(slavePath_.c_str(), O_RDWR);
+      if (terminal == Terminal::StandardInputOnly) {
+        dup2(open(slavePath_.c_str(), O_RDONLY | O_NOCTTY), STDIN_FILENO);
+      }
+      const std::string got = body();
+      (void)!write(answer[1], got.data(), got.size());
+      _exit(0);
+    }
+    close(answer[1]);
+    child_ = child;
+    return answer[0];
+  }
+
+  // Waits for text on the screen (the master side).
+  bool Shows(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (screen_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master_, POLLIN, 0};
+      char buffer[256];
+      if (poll(&p, 1, 100) > 0) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) screen_.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    return screen_.find(text) != std::string::npos;
+  }
+
+  void Type(const std::string& text) {
+    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // The child's answer, once it has ended.
+  std::string Answer(int from) {
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = read(from, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+    close(from);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    return got;
+  }
+
+  int master_ = -1;
+  std::string slavePath_;
+  std::string screen_;
+  pid_t child_ = -1;
+};
+
+TEST_F(InASession, WithoutAControllingTerminalThereIsNoPrompt) {
+  const int answer = Start(Terminal::None, [] {
+    return std::string(HasControllingTerminal() ? "a terminal, " : "no terminal, ") +
+           Described(ReadLineFromTerminal("Password: "));
+  });
+  EXPECT_EQ(Answer(answer), "no terminal, error No such device or address");
+}
+
+// A password prompt reads the controlling terminal, though standard input is
+// /dev/null.
+TEST_F(InASession, ReadsTheControllingTerminalWhateverStandardInputIs) {
+  const int answer = Start(Terminal::Controlling, [] {
+    return std::string(HasControllingTerminal() ? "a terminal, " : "no terminal, ") +
+           Described(ReadLineFromTerminal("Password: "));
+  });
+  ASSERT_TRUE(Shows("Password: ")) << screen_;
+  Type("hunter2\r");
+  EXPECT_EQ(Answer(answer), "a terminal, text hunter2");
+  EXPECT_TRUE(Shows("Password: \r\n"));
+  EXPECT_EQ(screen_, "Password: \r\n") << "no echo";
+}
+
+// Standard input a terminal that is no controlling terminal: the prompt and
+// the read are on that terminal.
+TEST_F(InASession, FallsBackToStandardInputsTerminal) {
+  const int answer = Start(Terminal::StandardInputOnly, [] { return Described(ReadLineFromStandardInput("Seed: ")); });
+  ASSERT_TRUE(Shows("Seed: ")) << screen_;
+  Type("c0ffee\n");
+  EXPECT_EQ(Answer(answer), "text c0ffee");
+  EXPECT_TRUE(Shows("Seed: \r\n"));
+  EXPECT_EQ(screen_, "Seed: \r\n") << "no echo";
 }
 
 }  // namespace
