@@ -127,6 +127,7 @@ const Texts& texts() {
                                                          {"portfolio", "seed", "generate"},
                                                          {"portfolio", "account"},
                                                          {"portfolio", "account", "create"},
+                                                         {"portfolio", "account", "pubkey"},
                                                          {"help"}};
     for (const auto& path : paths) {
       auto asked = path;
@@ -204,6 +205,20 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
   }
 }
 
+// Lines all of 64 or all of 96 lower-case hex digits.
+bool isRangeOfKeys(std::string_view out) {
+  std::size_t width = 0;
+  while (!out.empty()) {
+    const std::size_t end = out.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = out.substr(0, end);
+    if (width == 0) width = line.size();
+    if (line.size() != width || (width != 64 && width != 96) || !isLowerHex(line)) return false;
+    out.remove_prefix(end + 1);
+  }
+  return width != 0;
+}
+
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
   if (!orsolan::tests::IsTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
   if (!o.err.empty()) {
@@ -220,6 +235,9 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
   const std::string_view r = std::string_view(o.out).substr(0, o.out.size() - 1);
   if (r.size() == 64 && isLowerHex(r)) return;
+  if (o.out.starts_with("orsolan-cli version ") && o.out.find('\n') == o.out.size() - 1) return;
+  // A public key, or a range: lines of 64 (keys) or 96 (public keys) digits.
+  if (isRangeOfKeys(o.out)) return;
   // An echoed seed text may look like words of the list.
   if (isEchoOfAWord(r, words)) return;
   if (isMnemonic(r)) {

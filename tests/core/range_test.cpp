@@ -35,7 +35,8 @@ Bytes Seed(std::size_t size) {
 }
 
 TEST_F(RangeTest, PublicKeyOfTheEip2335Secret) {
-  for (const auto& c : tests::LoadVectors("bls12-381-public-keys.json")["cases"]) {
+  const nlohmann::json vectors = tests::LoadVectors("bls12-381-public-keys.json");
+  for (const auto& c : vectors["cases"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const Bytes secret = tests::BytesFromHex(c["secret"].get<std::string>());
     const auto pk = PublicKeyOf(SecretKey(std::span<const std::uint8_t, 32>(secret.data(), 32)));
