@@ -1,6 +1,6 @@
 // The secret keys whose public keys are known, from the vectors in
-// tests/data: the published single keys (bls-public-keys.json: the EIP-2335
-// test secret, 1 and r - 1) and every signing and withdrawal key of the
+// tests/data: the published single keys (bls12-381-public-keys.json: the
+// EIP-2335 test secret, 1 and r - 1) and every signing and withdrawal key of the
 // EIP-2334 wallets (eip2334-paths.json). Header only, for the reference's own
 // test and for the tests of lib/bls alike.
 #pragma once
@@ -20,10 +20,10 @@ struct PublicKeyVector {
 
 inline std::vector<PublicKeyVector> PublicKeyVectors() {
   std::vector<PublicKeyVector> all;
-  const auto single = LoadVectors("bls-public-keys.json");
+  const auto single = LoadVectors("bls12-381-public-keys.json");
   const auto paths = LoadVectors("eip2334-paths.json");
   for (const auto& c : single.at("cases")) {
-    all.push_back({c.at("name"), c.at("sk"), c.at("pk")});
+    all.push_back({c.at("name"), c.at("secret"), c.at("pubkey")});
   }
   for (const auto& wallet : paths.at("wallets")) {
     for (const auto& key : wallet.at("keys")) {
