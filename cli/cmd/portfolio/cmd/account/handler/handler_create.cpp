@@ -1,10 +1,8 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 
-#include <unistd.h>
-
 #include "cli/util/rangeflag/rangeflag.hpp"
-#include "cli/util/seedinput/seedinput.hpp"
+#include "cli/util/secretinput/seed.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
@@ -52,9 +50,9 @@ Status Account::withSeed(lib::command::Command& cmd, const SeedUse& use) {
     if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
     return use(seed->span());
   };
-  if (*seedText == util::seedinput::kFromStandardInput) {
-    const auto typed = util::seedinput::ReadSeedText(STDIN_FILENO);
-    if (!typed) return Fail(Wrap("failed to read the seed from standard input", typed.error()));
+  if (*seedText == util::secretinput::kSeedFromStandardInput) {
+    const auto typed = util::secretinput::ReadSeedFromStandardInput();
+    if (!typed) return Fail(typed.error());
     return decodeAndUse(typed->view());
   }
   return decodeAndUse(*seedText);
