@@ -521,7 +521,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
 
   // Registered in this order so the floor is known before any ratio to it.
-  benchmark::RegisterBenchmark(kFloorName.data(), Sha256Floor);
+  benchmark::RegisterBenchmark(std::string(kFloorName).c_str(), Sha256Floor);
   benchmark::RegisterBenchmark("CompressLanes", CompressLanes)->DenseRange(1, orsolan::lib::sha256::kMaxLanes);
   benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CreateAccountFallback", CreateAccountFallback)->Unit(benchmark::kMicrosecond);

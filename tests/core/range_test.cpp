@@ -35,7 +35,9 @@ Bytes Seed(std::size_t size) {
 }
 
 TEST_F(RangeTest, PublicKeyOfTheEip2335Secret) {
-  const nlohmann::json vectors = tests::LoadVectors("bls12-381-public-keys.json");
+  // Held in a variable: a range-for over a member of a temporary reads freed
+  // memory (the temporary ends before the loop runs).
+  const auto vectors = tests::LoadVectors("bls12-381-public-keys.json");
   for (const auto& c : vectors["cases"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const Bytes secret = tests::BytesFromHex(c["secret"].get<std::string>());
