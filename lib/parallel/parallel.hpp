@@ -65,8 +65,7 @@ error::Status RunInTurn(std::uint64_t count, const std::function<error::Result<T
 template <class T>
 class OrderedWork {
  public:
-  OrderedWork(std::uint64_t count, std::size_t window,
-              const std::function<error::Result<T>(std::uint64_t)>& produce)
+  OrderedWork(std::uint64_t count, std::size_t window, const std::function<error::Result<T>(std::uint64_t)>& produce)
       : count_(count), produce_(produce), slots_(window) {}
 
   // A worker's loop: takes the next index while there is room for its
@@ -164,8 +163,8 @@ class OrderedWork {
   std::condition_variable room_;   // a slot was freed, or the work stopped
   std::condition_variable ready_;  // a result arrived, or the work stopped
   std::vector<std::optional<error::Result<T>>> slots_;
-  std::uint64_t next_ = 0;      // the next index to hand out
-  std::uint64_t consumed_ = 0;  // indexes consumed so far
+  std::uint64_t next_ = 0;       // the next index to hand out
+  std::uint64_t consumed_ = 0;   // indexes consumed so far
   unsigned waitingForRoom_ = 0;  // workers waiting for a free slot
   bool stopped_ = false;
   std::exception_ptr thrown_;

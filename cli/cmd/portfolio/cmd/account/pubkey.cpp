@@ -9,9 +9,8 @@ lib::command::Command pubkeyCmd({
     .use = "pubkey",
     .shortText = "Shows the public keys of wallet accounts.",
     .longText = "This command shows the public keys of accounts using seed, index and count.",
-    .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
-      return handler::New(*ResultPrinter).PublicKey(cmd, args);
-    },
+    .run = [](lib::command::Command& cmd,
+              const std::vector<std::string>& args) { return handler::New(*ResultPrinter).PublicKey(cmd, args); },
 });
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account
