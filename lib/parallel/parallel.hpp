@@ -43,8 +43,8 @@ namespace orsolan::lib::parallel {
 // cannot be started is an error ("failed to start a worker thread: ...").
 template <class T>
 [[nodiscard]] error::Status RunInOrder(std::uint64_t count, unsigned workers,
-                                       std::function<error::Result<T>(std::uint64_t i)> produce,
-                                       std::function<error::Status(std::uint64_t i, T& value)> consume);
+                                       const std::function<error::Result<T>(std::uint64_t i)>& produce,
+                                       const std::function<error::Status(std::uint64_t i, T& value)>& consume);
 
 // ---- Implementation ---------------------------------------------------------
 
@@ -174,8 +174,8 @@ class OrderedWork {
 
 template <class T>
 error::Status RunInOrder(std::uint64_t count, unsigned workers,
-                         std::function<error::Result<T>(std::uint64_t i)> produce,
-                         std::function<error::Status(std::uint64_t i, T& value)> consume) {
+                         const std::function<error::Result<T>(std::uint64_t i)>& produce,
+                         const std::function<error::Status(std::uint64_t i, T& value)>& consume) {
   if (workers <= 1 || count <= 1) return detail::RunInTurn<T>(count, produce, consume);
   const std::uint64_t threads = std::min<std::uint64_t>(workers, count);
   detail::OrderedWork<T> work(count, 2 * static_cast<std::size_t>(workers), produce);

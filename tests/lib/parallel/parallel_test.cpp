@@ -158,21 +158,24 @@ TEST(RunInOrder, TheFirstErrorStopsTheWork) {
 TEST(RunInOrder, AnExceptionOnAWorkerReachesTheCaller) {
   std::atomic<std::uint64_t> produced{0};
   std::vector<std::uint64_t> consumed;
+  bool returned = false;
   const auto run = [&] {
-    static_cast<void>(RunInOrder<std::uint64_t>(
-        10000, 4,
-        [&](std::uint64_t i) -> Result<std::uint64_t> {
-          produced.fetch_add(1);
-          Jitter(i);
-          if (i == 30) throw std::bad_alloc();
-          return i;
-        },
-        [&](std::uint64_t i, std::uint64_t&) -> Status {
-          consumed.push_back(i);
-          return {};
-        }));
+    returned = RunInOrder<std::uint64_t>(
+                   10000, 4,
+                   [&](std::uint64_t i) -> Result<std::uint64_t> {
+                     produced.fetch_add(1);
+                     Jitter(i);
+                     if (i == 30) throw std::bad_alloc();
+                     return i;
+                   },
+                   [&](std::uint64_t i, std::uint64_t&) -> Status {
+                     consumed.push_back(i);
+                     return {};
+                   })
+                   .has_value();
   };
   EXPECT_THROW(run(), std::bad_alloc);
+  EXPECT_FALSE(returned);
   EXPECT_LE(produced.load(), 30U + 2 * 4 + 1);
   EXPECT_LE(consumed.size(), 30U);
 }
