@@ -75,7 +75,26 @@ std::vector<bool> SecretWords(std::span<const std::string> words) {
     const std::string_view word = words[w];
     // A flag's name is passed over by the list-word count.
     const std::size_t nameEnd = word.starts_with('-') ? std::min(word.find('='), word.size()) : 0;
-    std::size_t letters = 0;  // start of the run of letters being read
+    // The token being read: a run of letters, numbers and hex digits.
+    std::size_t digits = 0;
+    std::size_t row = 0;
+    std::size_t longestRow = 0;
+    bool hexOnly = true;
+    bool inToken = false;
+    const auto endToken = [&] {
+      if (!inToken) return;
+      inToken = false;
+      if (hexOnly) {
+        for (std::size_t i = 0; i < digits; ++i) hex.Add(w);
+      } else {
+        hex.End();
+        if (longestRow >= kHexDigits) marks[w] = true;
+      }
+      digits = row = longestRow = 0;
+      hexOnly = true;
+    };
+    // The run of letters being read, for the list words.
+    std::size_t letters = 0;
     bool inLetters = false;
     const auto endLetters = [&](std::size_t at) {
       if (!inLetters) return;
@@ -90,21 +109,29 @@ std::vector<bool> SecretWords(std::span<const std::string> words) {
     for (std::size_t at = 0; at < word.size();) {
       const text::Rune r = text::DecodeRune(word.substr(at));
       const Kind kind = kindOf(r);
-      const bool letter = kind == Kind::Letter || (kind == Kind::HexDigit && (r.value > U'9'));
+      const bool letter = kind == Kind::Letter || (kind == Kind::HexDigit && r.value > U'9');
       if (letter && !inLetters) {
         inLetters = true;
         letters = at;
       } else if (!letter) {
         endLetters(at);
       }
-      if (kind == Kind::HexDigit) {
-        hex.Add(w);
-      } else if (kind != Kind::Separator) {
-        hex.End();
+      if (kind == Kind::Separator) {
+        endToken();
+      } else {
+        inToken = true;
+        if (kind == Kind::HexDigit) {
+          ++digits;
+          longestRow = std::max(longestRow, ++row);
+        } else {
+          hexOnly = false;
+          row = 0;
+        }
       }
       at += r.width;
     }
     endLetters(word.size());
+    endToken();
   }
   return marks;
 }

@@ -2,14 +2,16 @@
 // shape of a secret typed where a word was expected. Two shapes count,
 // over the whole echoed text (a list of words is read as one text, the
 // words apart):
-//   - hexadecimal: kHexDigits or more ASCII hex digits with nothing but
-//     separators between them: punctuation, symbols, spaces, controls,
-//     format characters such as U+200B, space-like characters such as
-//     U+00A0, marks and invalid bytes, in any number. Any other letter or
-//     number ends the count ("portfolio" holds no run; "4f2a-1c9e 8b7d…" is
-//     one run), and so does "_", the integer grammar's digit separator, so
-//     that an integer written in groups ("1_000_000_000_000_000_000") is
-//     echoed as it was;
+//   - hexadecimal: kHexDigits or more ASCII hex digits in groups with
+//     nothing but separators between them: punctuation, symbols, spaces,
+//     controls, format characters such as U+200B, space-like characters
+//     such as U+00A0, marks and invalid bytes, in any number
+//     ("4f2a-1c9e 8b7d…" is one run). A group is a run of letters and
+//     numbers between separators; one that holds anything but hex digits
+//     (a word such as "account") ends the count, and is itself withheld
+//     only when it holds kHexDigits hex digits in a row. "_", the integer
+//     grammar's digit separator, is no separator, so that an integer
+//     written in groups ("1_000_000_000_000_000_000") is echoed as it was;
 //   - a mnemonic: kListWords or more words of the BIP-39 English list in a
 //     row, in any letter case, a word being a run of letters and anything
 //     else between words. A flag's name (the text of a word that starts with
