@@ -94,6 +94,7 @@ void startUp() {
   try {
     cmd::initResultPrinter();
     cmd::buildRootCommand();
+    cmd::RootCmd.SetVersion(ORSOLAN_VERSION);
     cmd::portfolio::Register();
     initBLSOrExit();
     exitOnFailure(cmd::portfolio::cmd::account::Register());

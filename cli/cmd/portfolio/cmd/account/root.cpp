@@ -2,8 +2,10 @@
 
 #include "cli/cmd/portfolio/cmd/account/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
+#include "cli/cmd/portfolio/cmd/account/pubkey.hpp"
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/util/startupobject/startupobject.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
 
@@ -27,9 +29,13 @@ constinit lib::command::Command& Command = slot.Object();
 lib::error::Status Register() {
   buildCommand();
   buildGenerateCommand();
-  if (auto added = flag::AddIndexFlag(generateCmd); !added) return added;
-  if (auto added = flag::AddSeedFlag(generateCmd); !added) return added;
-  Command.AddCommand(generateCmd);
+  buildPubkeyCommand();
+  for (lib::command::Command* leaf : {&generateCmd, &pubkeyCmd}) {
+    if (auto added = flag::AddIndexFlag(*leaf); !added) return added;
+    if (auto added = flag::AddSeedFlag(*leaf); !added) return added;
+    if (auto added = util::rangeflag::AddCountFlag(*leaf); !added) return added;
+    Command.AddCommand(*leaf);
+  }
   portfolio::Command.AddCommand(Command);
   return {};
 }

@@ -6,7 +6,6 @@
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
-constexpr const char* kIndexFlag = "index";
 constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 
 }  // namespace
