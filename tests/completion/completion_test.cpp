@@ -309,7 +309,7 @@ const std::vector<MaskCase>& MaskCases() {
       {"SeedInGroupsJoinedByDashes", kCreate + "c0ff-ee11-c0ff-ee11 --", "c0ff-ee11", CreateRequest({"0", "--"}),
        createFlags},
       {"SeedAsAnotherFlagsValue", kCreate + "--index=" + kSeed + " --", kSeed, CreateRequest({"--index=0", "--"}),
-       {"--help", "--seed"}},
+       {"--count", "--help", "--seed"}},
       {"MnemonicAsPlainWords", kCreate + "legal winner thank year ", "legal winner thank year",
        CreateRequest({"0", "0", "0", "0", ""}), {}},
       {"QuotedMnemonic", kCreate + "'legal winner thank' --", "legal winner thank", CreateRequest({"0", "--"}),
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, SeedMasking, ::testing::ValuesIn(MaskParams()),
 TEST_F(Completion, FishEscapeInTheFlagName) {
   // A short value, which only the flag's name marks as a secret.
   EXPECT_EQ(Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
-            (std::vector<std::string>{"--help", "--index", "--seed"}));
+            (std::vector<std::string>{"--count", "--help", "--index", "--seed"}));
   const std::string log = ReadFile(ArgsLog());
   EXPECT_EQ(SeedPieces(log, "c0ffee"), std::vector<std::string>{}) << log;
 }
