@@ -23,6 +23,7 @@
 #include "tests/support/captured_output.hpp"
 #include "tests/support/argv.hpp"
 #include "tests/support/captured_file.hpp"
+#include "tests/support/help_texts.hpp"
 
 namespace orsolan::cli::cmd {
 namespace {
@@ -55,15 +56,7 @@ class InProcess : public ::testing::Test {
   }
 };
 
-const std::string kCreateUsage =
-    "Usage:\n"
-    "  orsolan-cli portfolio account create [flags]\n"
-    "\n"
-    "Flags:\n"
-    "      --count int     number of accounts, from the index on (default 1)\n"
-    "  -h, --help          help for create\n"
-    "      --index int     account index (required)\n"
-    "      --seed string   orsolan seed (required)\n";
+using tests::help_texts::kCreateUsage;
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20U;
 

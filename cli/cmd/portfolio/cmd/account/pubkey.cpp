@@ -20,6 +20,7 @@ void buildPubkeyCommand() {
       .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
         return handler::New(*ResultPrinter).PublicKey(cmd, args);
       },
+      .output = "hex96 lines",
   });
 }
 

@@ -20,6 +20,7 @@ void buildGenerateCommand() {
       .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
         return handler::New(*ResultPrinter).Generate(cmd, args);
       },
+      .output = "hex64 mnemonic echo",
   });
 }
 
