@@ -523,7 +523,7 @@ std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
       }
       continue;
     }
-    if (name != "seed" && !(name == "index" && create)) return std::nullopt;
+    if (name != orsolan::cli::util::secretflag::kSeed && !(name == "index" && create)) return std::nullopt;
     if (!value) {
       if (i + 1 == words.size()) {
         failed = true;  // the flag needs an argument
@@ -531,7 +531,7 @@ std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
       }
       value = words[++i];
     }
-    if (name == "seed") {
+    if (name == orsolan::cli::util::secretflag::kSeed) {
       seed = std::string(*value);
       continue;
     }
