@@ -191,7 +191,7 @@ class OnTerminal : public ::testing::Test {
   void SetUp() override {
     // The program outlives its shell in one case; it then comes back to
     // the test, which waits for it.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    subreaper_ = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_GE(master_.get(), 0);
     ASSERT_EQ(grantpt(master_.get()), 0);
@@ -343,14 +343,19 @@ class OnTerminal : public ::testing::Test {
   // How the program ended, from whoever saw it: the shell or the test.
   std::string Ending() {
     if (shell_ > 0) {
-      const std::string event = NextEvent();
+      std::string event = NextEvent();
+      // The job goes on before it ends, when it was stopped; the shell may
+      // see that or not.
+      if (event == "continued") event = NextEvent();
+      const bool exited = event.rfind("exited ", 0) == 0;
+      const bool killed = event.rfind("killed ", 0) == 0;
+      // Anything else (a stop): TearDown ends the program and the shell.
+      if (!exited && !killed) return event;
       pid_ = -1;
-      int dummy = 0;
-      (void)waitpid(shell_, &dummy, 0);
+      int status = 0;
+      (void)waitpid(shell_, &status, 0);
       shell_ = -1;
-      if (event.rfind("exited ", 0) == 0) return event;
-      if (event.rfind("killed ", 0) == 0) return Killed(std::stoi(event.substr(7)));
-      return event;
+      return exited ? event : Killed(std::stoi(event.substr(7)));
     }
     return Describe(Wait());
   }
@@ -417,6 +422,7 @@ class OnTerminal : public ::testing::Test {
   termios before_{};
   pid_t pid_ = -1;
   pid_t shell_ = -1;
+  bool subreaper_ = false;
   long long readAtPrompt_ = 0;
   std::size_t typed_ = 0;
 };
@@ -700,6 +706,7 @@ TEST_F(OnTerminal, AHangUpEndsTheProcess) {
 // job SIGHUP, and the terminal, still there, is as it was.
 TEST_F(OnTerminal, AHangUpOfTheShellRestoresTheTerminal) {
   if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
+  ASSERT_TRUE(subreaper_) << "the program cannot be waited for once its shell is gone";
   StartAsJob(Create("1"), true);
   WaitForPrompt();
   Type(kLongSeed.substr(0, 20));
@@ -790,10 +797,7 @@ TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
   TypeControl(VSUSP);
   EXPECT_EQ(NextEvent(), Stopped(SIGTSTP));
   Tell('k');
-  std::string event = NextEvent();
-  if (event == "continued") event = NextEvent();
-  EXPECT_EQ(event, "killed " + std::to_string(SIGTERM));
-  (void)Ending();
+  EXPECT_EQ(Ending(), Killed(SIGTERM));
   EXPECT_EQ(ReadToEnd(out_.get()), "");
   ExpectOnlyPrompts();
   ExpectRestored();
