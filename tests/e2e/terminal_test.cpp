@@ -439,11 +439,6 @@ std::string KeyOf(const std::string& seed, const std::string& index) {
 
 const std::string kCreateFailure = "Error: failed to read the seed from standard input: ";
 
-// The job-control cases need the kernel's own stops: an emulator catches
-// every signal itself and stops the emulated program with SIGSTOP instead,
-// which no orphaned group discards and which reports another stop signal.
-const char* const kEmulatedStops = "under an emulator a stop is the emulator's SIGSTOP";
-
 TEST_F(OnTerminal, PromptsOnTheTerminalWithEchoOffAndRestoresIt) {
   struct Row {
     const char* name;
@@ -656,10 +651,11 @@ TEST_F(OnTerminal, AnEndingSignalRestoresTheTerminalAndEndsTheProcess) {
     int character;  // typed, when not -1; else sent with kill()
   };
   std::vector<Row> rows = {{SIGINT, VINTR}, {SIGQUIT, VQUIT}};
-  for (const int s : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ, SIGABRT, SIGPROF, SIGRTMIN,
-                      SIGRTMAX}) {
+  for (const int s : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ, SIGABRT, SIGPROF, SIGRTMIN}) {
     rows.push_back({s, -1});
   }
+  // An emulator keeps the highest real-time signals for itself.
+  if (!BuiltProgramsAreEmulated()) rows.push_back({SIGRTMAX, -1});
 #ifndef ORSOLAN_PROGRAM_SANITIZED
   // A sanitized program's own handler of SIGSEGV takes over after the
   // terminal is restored, and ends it another way.
@@ -679,7 +675,9 @@ TEST_F(OnTerminal, AnEndingSignalRestoresTheTerminalAndEndsTheProcess) {
     }
     EXPECT_EQ(Ending(), Killed(row.signal));
     EXPECT_EQ(ReadToEnd(out_.get()), "");
-    EXPECT_EQ(ReadToEnd(err_.get()), "");
+    // An emulator reports a signal that dumps core on standard error.
+    const std::string err = ReadToEnd(err_.get());
+    EXPECT_TRUE(err.empty() || (BuiltProgramsAreEmulated() && err.rfind("qemu: ", 0) == 0)) << err;
     ExpectOnlyPrompts();
     ExpectRestored();
     ExpectNothingLeftToRead();
@@ -705,8 +703,8 @@ TEST_F(OnTerminal, AHangUpEndsTheProcess) {
 // The shell the job runs under goes away: the kernel sends the foreground
 // job SIGHUP, and the terminal, still there, is as it was.
 TEST_F(OnTerminal, AHangUpOfTheShellRestoresTheTerminal) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
-  ASSERT_TRUE(subreaper_) << "the program cannot be waited for once its shell is gone";
+  // (An emulator may not offer it.)
+  if (!subreaper_) GTEST_SKIP() << "no subreaper: the program cannot be waited for once its shell is gone";
   StartAsJob(Create("1"), true);
   WaitForPrompt();
   Type(kLongSeed.substr(0, 20));
@@ -746,7 +744,6 @@ TEST_F(OnTerminal, AResizeDoesNotDisturbTheRead) {
 // was typed: the whole seed typed again gives its own key, never that of a
 // part of it.
 TEST_F(OnTerminal, AStopIsFollowedByAFreshPrompt) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   const std::string key = KeyOf(kLongSeed, "2");
   struct Row {
     const char* name;
@@ -789,7 +786,6 @@ TEST_F(OnTerminal, AStopIsFollowedByAFreshPrompt) {
 // Stopped, then `kill %1`: SIGTERM and SIGCONT. The program, continued in
 // the background, restores the terminal and ends by SIGTERM at once.
 TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   StartAsJob(Create("2"), true);
   WaitForPrompt();
   Type(kLongSeed.substr(0, 20));
@@ -807,7 +803,6 @@ TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
 // Started in the background (`&`): it stops before it shows the prompt, and
 // shows it once brought to the foreground (`fg`).
 TEST_F(OnTerminal, ABackgroundStartPromptsInTheForeground) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   const std::string key = KeyOf(kLongSeed, "3");
   StartAsJob(Create("3"), false);
   EXPECT_EQ(NextEvent(), Stopped(SIGTTOU));
@@ -828,7 +823,6 @@ TEST_F(OnTerminal, ABackgroundStartPromptsInTheForeground) {
 // after the Ctrl-Z is not shown, what was typed is dropped, and a fresh
 // prompt follows.
 TEST_F(OnTerminal, AStopThatNeverComesKeepsEchoOff) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   const std::string key = KeyOf(kLongSeed, "2");
   StartAlone(Create("2"));
   WaitForPrompt();
