@@ -783,8 +783,10 @@ TEST_F(OnTerminal, AStopIsFollowedByAFreshPrompt) {
   }
 }
 
-// Stopped, then `kill %1`: SIGTERM and SIGCONT. The program, continued in
-// the background, restores the terminal and ends by SIGTERM at once.
+// Stopped, then `kill %1`: SIGTERM, then SIGCONT, as shells send to a
+// stopped job (a stopped process takes no signal but SIGKILL until it goes
+// on). The program, continued in the background, restores the terminal and
+// ends by SIGTERM at once.
 TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
   StartAsJob(Create("2"), true);
   WaitForPrompt();
