@@ -6,6 +6,13 @@
 # finding. Before any fault, the same tests and targets must pass on the
 # unchanged copy, so a failure is the fault's doing.
 #
+# A unit test binary may be named with a GoogleTest filter after a colon
+# (e2e_terminal_test:OnTerminal.AStop*): then only the tests it selects run
+# for that fault, and before any fault the filter must select at least one.
+# Each fault rebuilds only the binaries and fuzz targets it names, in one
+# release build and one fuzz build configured once; a fuzz target stops at
+# its first finding, and the targets of one fault run side by side.
+#
 # Each fault is a sed substitution, tried on every C++ file under a folder so
 # that it survives code moving between files there. It must change exactly
 # one line: a pattern that no longer matches (the code changed) or matches
@@ -35,11 +42,11 @@ faults=(
   "the larger-y bit of a compressed public key inverted|lib/bls|s/BN_cmp(y.get(), otherY.get()) > 0)/BN_cmp(y.get(), otherY.get()) < 0)/|bls_public_key_test|path"
   "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
   "a failed write to standard output taken for success|cli/cmd|s/const int failure = lib::output::FlushAndCheck(streams.out);/const int failure = 0 * lib::output::FlushAndCheck(streams.out);/|cli_root_test e2e_output_test|dispatch"
-  "SIGINT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGINT, *//|e2e_terminal_test|"
-  "SIGQUIT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGQUIT, *//|e2e_terminal_test|"
-  "SIGHUP at the seed prompt not handled: echo stays off|cli/util/secretinput|s/{SIGHUP, */{/|e2e_terminal_test|"
-  "SIGTERM at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGTERM, *//|e2e_terminal_test|"
-  "Ctrl-Z at the seed prompt not handled: the terminal is not given back|cli/util/secretinput|s/^  install(SIGTSTP, onJobControlSignal);$/  {}/|e2e_terminal_test|"
+  "SIGINT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGINT, *//|e2e_terminal_test:OnTerminal.AnEndingSignalRestoresTheTerminalAndEndsTheProcess|"
+  "SIGQUIT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGQUIT, *//|e2e_terminal_test:OnTerminal.AnEndingSignalRestoresTheTerminalAndEndsTheProcess|"
+  "SIGHUP at the seed prompt not handled: echo stays off|cli/util/secretinput|s/{SIGHUP, */{/|e2e_terminal_test:OnTerminal.AnEndingSignalRestoresTheTerminalAndEndsTheProcess|"
+  "SIGTERM at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGTERM, *//|e2e_terminal_test:OnTerminal.AnEndingSignalRestoresTheTerminalAndEndsTheProcess|"
+  "Ctrl-Z at the seed prompt not handled: the terminal is not given back|cli/util/secretinput|s/^  install(SIGTSTP, onJobControlSignal);$/  {}/|e2e_terminal_test:OnTerminal.AStopIsFollowedByAFreshPrompt|"
   "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(withhold::Withhold(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
 )
 
@@ -78,16 +85,24 @@ target_of() {
 # Every fault must still apply before anything is built.
 for f in "${faults[@]}"; do target_of "$(field "$f" 2)" "$(field "$f" 3)" >/dev/null; done
 
+# A test field's binary (the part before any filter) and its filter.
+binary_of() { echo "${1%%:*}"; }
+filter_of() { if [[ $1 == *:* ]]; then echo "${1#*:}"; fi; }
+
 all_tests=()
+all_filtered=()
 all_fuzz=()
 for f in "${faults[@]}"; do
   read -r -a fault_tests <<<"$(field "$f" 4)"
   read -r -a fault_fuzz <<<"$(field "$f" 5)"
-  all_tests+=("${fault_tests[@]}")
+  for t in "${fault_tests[@]}"; do
+    all_tests+=("$(binary_of "$t")")
+    if [[ $t == *:* ]]; then all_filtered+=("$t"); fi
+  done
   for x in "${fault_fuzz[@]}"; do all_fuzz+=("fuzz_$x"); done
 done
 mapfile -t all_tests < <(printf '%s\n' "${all_tests[@]}" | sort -u)
-mapfile -t all_fuzz < <(printf '%s\n' "${all_fuzz[@]}" | sort -u)
+mapfile -t all_fuzz < <(printf '%s\n' "${all_fuzz[@]}" | grep . | sort -u)
 
 {
   cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORSOLAN_WERROR=ON &&
@@ -95,19 +110,29 @@ mapfile -t all_fuzz < <(printf '%s\n' "${all_fuzz[@]}" | sort -u)
       -DORSOLAN_BUILD_TESTS=OFF -DORSOLAN_WERROR=ON
 } >"$log/configure" 2>&1 || { cat "$log/configure"; exit 1; }
 
+# Builds the unit test binaries and the fuzz targets (fuzz_<name>) given,
+# only those: a binary no fault names is left as the last build made it.
 rebuild() {
+  local tests=() fuzz=() x
+  for x in "$@"; do
+    if [[ $x == fuzz_* ]]; then fuzz+=("$x"); else tests+=("$x"); fi
+  done
   {
-    cmake --build "$build" -j "$jobs" --target "${all_tests[@]}" &&
-      cmake --build "$fuzz_build" -j "$jobs" --target "${all_fuzz[@]}"
+    if ((${#tests[@]})); then cmake --build "$build" -j "$jobs" --target "${tests[@]}"; fi &&
+      if ((${#fuzz[@]})); then cmake --build "$fuzz_build" -j "$jobs" --target "${fuzz[@]}"; fi
   } >"$log/build" 2>&1 || { tail -n 40 "$log/build"; return 1; }
 }
 
-# Every test of one unit-test binary.
+# The tests of one unit-test binary (binary or binary:filter); extra
+# arguments go to the binary.
 run_tests() {
-  local bin=$1 exe
+  local bin filter exe args=(--gtest_brief=1)
+  bin=$(binary_of "$1")
+  filter=$(filter_of "$1")
   exe=$(find "$build/tests" -type f -name "$bin" -perm -u+x | head -n 1)
   [ -n "$exe" ] || { echo "no test binary $bin"; return 2; }
-  (cd "$(dirname "$exe")" && "./$bin" --gtest_brief=1) >"$log/test-$bin" 2>&1
+  if [ -n "$filter" ]; then args+=(--gtest_filter="$filter"); fi
+  (cd "$(dirname "$exe")" && "./$bin" "${args[@]}" "${@:2}") >"$log/test-$bin" 2>&1
 }
 
 # Runs a fuzz target from its corpus; 0 when it found something.
@@ -128,9 +153,13 @@ run_fuzz() {
 
 started=$(date +%s)
 echo "== building the unchanged copy in $scratch"
-rebuild
+rebuild "${all_tests[@]}" "${all_fuzz[@]}"
 for t in "${all_tests[@]}"; do
   run_tests "$t" || { echo "$t fails without a fault:"; tail -n 30 "$log/test-$t"; exit 1; }
+done
+for t in "${all_filtered[@]}"; do
+  run_tests "$t" --gtest_list_tests || { echo "$t cannot list its tests"; exit 1; }
+  grep -q '^  ' "$log/test-$(binary_of "$t")" || { echo "STALE FAULT: the filter of $t selects no test" >&2; exit 1; }
 done
 for z in "${all_fuzz[@]}"; do
   if run_fuzz "${z#fuzz_}" 2; then
@@ -152,30 +181,43 @@ for f in "${faults[@]}"; do
   cp "$file" "$log/pristine"
   sed -i -e "$expr" "$file"
   echo "== fault: $name (${file#"$src"/})"
-  if ! rebuild; then
+  needed=()
+  for t in "${tests[@]}"; do needed+=("$(binary_of "$t")"); done
+  for t in "${targets[@]}"; do needed+=("fuzz_$t"); done
+  if ! rebuild "${needed[@]}"; then
     echo "the faulty copy does not build"
     exit 1
   fi
 
+  # The fuzz targets run side by side, in the background, while the unit
+  # tests run; each leaves its verdict in its log folder.
+  fuzzing=()
+  for t in "${targets[@]}"; do
+    (
+      start=$(date +%s%N)
+      if run_fuzz "$t" "$seconds"; then
+        took=$((($(date +%s%N) - start) / 1000000))
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/fuzz/$t/log" | tail -n 1)
+        rule=$(grep -m1 -E '^contract broken|differs from|^wrong|^HKDF' "$scratch/fuzz/$t/log" || echo 'a finding')
+        echo "  caught by fuzz_$t after ${runs:-?} executions, ${took} ms: $rule" >"$scratch/fuzz/$t.verdict"
+      else
+        echo "  MISSED by fuzz_$t in ${seconds} s" >"$scratch/fuzz/$t.verdict"
+        exit 1
+      fi
+    ) &
+    fuzzing+=($!)
+  done
   for t in "${tests[@]}"; do
     if run_tests "$t"; then
       echo "  MISSED by $t"
       status=1
     else
-      echo "  caught by $t: $(grep -m1 -E '^\[  FAILED  \]' "$log/test-$t" || echo 'failed')"
+      echo "  caught by $t: $(grep -m1 -E '^\[  FAILED  \]' "$log/test-$(binary_of "$t")" || echo 'failed')"
     fi
   done
-  for t in "${targets[@]}"; do
-    start=$(date +%s%N)
-    if run_fuzz "$t" "$seconds"; then
-      took=$((($(date +%s%N) - start) / 1000000))
-      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/fuzz/$t/log" | tail -n 1)
-      rule=$(grep -m1 -E '^contract broken|differs from|^wrong|^HKDF' "$scratch/fuzz/$t/log" || echo 'a finding')
-      echo "  caught by fuzz_$t after ${runs:-?} executions, ${took} ms: $rule"
-    else
-      echo "  MISSED by fuzz_$t in ${seconds} s"
-      status=1
-    fi
+  for i in "${!fuzzing[@]}"; do
+    wait "${fuzzing[$i]}" || status=1
+    cat "$scratch/fuzz/${targets[$i]}.verdict"
   done
   cp "$log/pristine" "$file"
 done
