@@ -308,12 +308,9 @@ Result<Keystore> Parse(std::string_view text) {
     const Json root = Json::parse(text.begin(), text.end());
     return parseDocument(root);
   } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at ...": the reason alone.
-    std::string_view what = e.what();
-    if (const auto end = what.find("] "); what.starts_with('[') && end != std::string_view::npos) {
-      what.remove_prefix(end + 2);
-    }
-    return Fail("not JSON: " + std::string(what));
+    // Only the place: the parser's own text quotes what it last read, which
+    // may be a secret when the file given is not a keystore at all.
+    return Fail("not JSON (at byte " + std::to_string(e.byte) + ")");
   } catch (const std::bad_alloc&) {
     throw;  // the program's out-of-memory path
   } catch (const std::exception& e) {

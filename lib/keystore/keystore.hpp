@@ -84,7 +84,7 @@ struct Keystore {
 
 // A password as EIP-2335 prescribes: NFKD, then the control codes C0
 // (U+0000-U+001F), DEL (U+007F) and C1 (U+0080-U+009F) removed, as UTF-8.
-// Fails with "password is not valid UTF-8".
+// Fails with "not valid UTF-8".
 [[nodiscard]] error::Result<secret::String> NormalisePassword(std::string_view password);
 
 // The number of code points of a valid UTF-8 text.
@@ -108,7 +108,7 @@ struct Keystore {
 // The keystore's JSON, its members in the order EIP-2335 shows them.
 [[nodiscard]] nlohmann::ordered_json ToJson(const Keystore& keystore);
 
-// Parses a keystore of version 4 strictly. Errors: "not JSON: <reason>",
+// Parses a keystore of version 4 strictly. Errors: "not JSON (at byte N)",
 // "nested too deeply", "more than 65536 bytes", or "<field>: <reason>" for
 // the first field that is missing, of the wrong type, of the wrong length,
 // names a function other than scrypt, pbkdf2 (prf hmac-sha256), sha256 and

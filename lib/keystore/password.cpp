@@ -19,12 +19,12 @@ error::Result<secret::String> NormalisePassword(std::string_view password) {
   const auto length = static_cast<utf8proc_ssize_t>(password.size());
   // The first call only counts the code points of the decomposition.
   const utf8proc_ssize_t count = utf8proc_decompose(bytes, length, nullptr, 0, kNfkd);
-  if (count < 0) return error::Fail("password is not valid UTF-8");
+  if (count < 0) return error::Fail("not valid UTF-8");
 
   secret::Bytes points(static_cast<std::size_t>(count) * sizeof(utf8proc_int32_t));
   auto* buffer = reinterpret_cast<utf8proc_int32_t*>(points.data());
   if (utf8proc_decompose(bytes, length, buffer, count, kNfkd) != count) {
-    return error::Fail("password is not valid UTF-8");
+    return error::Fail("not valid UTF-8");
   }
 
   secret::String normal;

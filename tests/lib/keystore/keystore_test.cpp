@@ -92,7 +92,7 @@ TEST_P(PasswordNormalisation, GivesTheNormalForm) {
   const auto normal = NormalisePassword(c.input);
   if (!c.valid) {
     ASSERT_FALSE(normal.has_value());
-    EXPECT_EQ(normal.error().Text(), "password is not valid UTF-8");
+    EXPECT_EQ(normal.error().Text(), "not valid UTF-8");
     return;
   }
   ASSERT_TRUE(normal.has_value()) << normal.error().Text();
@@ -382,10 +382,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeystoreParse, RefusesWhatIsNotJsonOrTooDeepOrTooLarge) {
-  const auto notJson = Parse("{\"version\": 4,");
-  ASSERT_FALSE(notJson.has_value());
-  EXPECT_TRUE(notJson.error().Text().starts_with("not JSON: ")) << notJson.error().Text();
-  EXPECT_EQ(Parse("").error().Text().substr(0, 10), "not JSON: ");
+  EXPECT_EQ(Parse("{\"version\": 4,").error().Text(), "not JSON (at byte 15)");
+  EXPECT_EQ(Parse("").error().Text(), "not JSON (at byte 1)");
+  // What the parser last read is never quoted: a password file given by
+  // mistake stays out of the message.
+  EXPECT_EQ(Parse("hunter2 is my password\n").error().Text(), "not JSON (at byte 1)");
 
   const std::string deep = std::string(100000 / 2, '[') + std::string(100000 / 2, ']');
   EXPECT_EQ(Parse(std::string(20, '[') + std::string(20, ']')).error().Text(), "nested too deeply");
