@@ -101,20 +101,6 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
   }
   if (auto source = CheckPasswordSource(*passwordFile); !source) return Fail(source.error());
 
-  // Every name is checked before anything is derived.
-  std::optional<lib::newfile::Folder> folder;
-  if (!outDir->empty()) {
-    auto opened = lib::newfile::OpenFolder(*outDir, true);
-    if (!opened) return Fail(Wrap("failed to open the output folder " + *outDir, opened.error()));
-    folder = std::move(*opened);
-    for (std::int64_t i = 0; i < *count; ++i) {
-      const std::string name = fileNameOf(*index + i);
-      if (auto absent = lib::newfile::CheckAbsent(*folder, name); !absent) {
-        return Fail(Wrap(indexContext(*index + i), Wrap(pathIn(*outDir, name), absent.error())));
-      }
-    }
-  }
-
   std::optional<lib::secret::String> typedSeed;
   if (*seedText == kSeedFromStandardInput) {
     auto typed = readSeedFromStandardInput();
@@ -128,6 +114,20 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
   for (const std::int64_t at : {*index, *index + *count - 1}) {
     if (const auto key = CreateAccount(seed->span(), at); !key) {
       return Fail(Wrap("failed to create account", key.error()));
+    }
+  }
+
+  // Every name is checked before anything is derived.
+  std::optional<lib::newfile::Folder> folder;
+  if (!outDir->empty()) {
+    auto opened = lib::newfile::OpenFolder(*outDir, true);
+    if (!opened) return Fail(Wrap("failed to open the output folder " + *outDir, opened.error()));
+    folder = std::move(*opened);
+    for (std::int64_t i = 0; i < *count; ++i) {
+      const std::string name = fileNameOf(*index + i);
+      if (auto absent = lib::newfile::CheckAbsent(*folder, name); !absent) {
+        return Fail(Wrap(indexContext(*index + i), Wrap(pathIn(*outDir, name), absent.error())));
+      }
     }
   }
 
