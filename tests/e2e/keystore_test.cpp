@@ -260,10 +260,11 @@ TEST_F(Keystores, OneKeystoreGoesToStandardOutputAsIndentedJson) {
 }
 
 TEST_F(Keystores, ThePasswordComesFromStandardInputOrIsNormalised) {
-  // "-" reads standard input; the line break and a \r before it are not part of it.
+  // "-" reads standard input; the line break and a \r before it are not
+  // part of the password.
   const ProcessResult piped = run(keystoreArgs("create", {"--seed", kSeed, "--index", "0", "--kdf", "pbkdf2",
                                                           "--password-file", "-"}),
-                                  PipedInput{kPassword + "\r\nignored"});
+                                  PipedInput{kPassword + "\r\n"});
   ASSERT_EQ(piped.exitStatus, 0) << piped.err;
   EXPECT_EQ(decryptIndependently(Json::parse(piped.out), kPassword), accountKey(0));
   // Four ligatures "ﬁ" are eight characters once normalised, and the key is
@@ -351,6 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PasswordFileEmpty",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0"}); },
                     "failed to read the password from {password}: no input", kCreateUsage, ""},
+        FailureCase{"PasswordFileOfTwoLines",
+                    [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0"}); },
+                    "failed to read the password from {password}: more than one line", kCreateUsage,
+                    kPassword + "\nsecond line\n"},
         FailureCase{"BadSeed",
                     [](const fs::path&, const std::string& pw) {
                       return keystoreArgs("create", {"--seed", "xy", "--index", "0", "--password-file", pw});

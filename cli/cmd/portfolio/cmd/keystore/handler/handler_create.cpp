@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -9,6 +7,7 @@
 #include "cli/cmd/portfolio/cmd/keystore/handler/handler.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/handler/password.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/handler/work.hpp"
+#include "cli/util/secretinput/seed.hpp"
 #include "lib/bls/bls.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/keystore/keystore.hpp"
@@ -17,11 +16,6 @@
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
 
-#if __has_include("cli/util/secretinput/secretinput.hpp")
-#include "cli/util/secretinput/secretinput.hpp"
-#else
-#include "cli/util/seedinput/seedinput.hpp"
-#endif
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::handler {
 namespace {
@@ -30,16 +24,6 @@ using lib::error::Fail;
 using lib::error::Result;
 using lib::error::Status;
 using lib::error::Wrap;
-
-constexpr std::string_view kSeedFromStandardInput = "-";
-
-Result<lib::secret::String> readSeedFromStandardInput() {
-#if __has_include("cli/util/secretinput/secretinput.hpp")
-  return util::secretinput::ReadLineFromStandardInput("Seed: ");
-#else
-  return util::seedinput::ReadSeedText(STDIN_FILENO);
-#endif
-}
 
 std::string fileNameOf(std::int64_t index) { return "keystore-m_12381_3600_0_0_" + std::to_string(index) + ".json"; }
 
@@ -96,15 +80,15 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
     return Fail("invalid count: the last index is too large");
   }
   if (*count > 1 && outDir->empty()) return Fail("a count above 1 needs --out-dir");
-  if (*passwordFile == kFromStandardInput && *seedText == kSeedFromStandardInput) {
+  if (*passwordFile == kFromStandardInput && *seedText == util::secretinput::kSeedFromStandardInput) {
     return Fail("the seed and the password cannot both be read from standard input");
   }
   if (auto source = CheckPasswordSource(*passwordFile); !source) return Fail(source.error());
 
   std::optional<lib::secret::String> typedSeed;
-  if (*seedText == kSeedFromStandardInput) {
-    auto typed = readSeedFromStandardInput();
-    if (!typed) return Fail(Wrap("failed to read the seed from standard input", typed.error()));
+  if (*seedText == util::secretinput::kSeedFromStandardInput) {
+    auto typed = util::secretinput::ReadSeedFromStandardInput();
+    if (!typed) return Fail(typed.error());
     typedSeed = std::move(*typed);
   }
   const auto seed = lib::hex::Decode(typedSeed ? typedSeed->view() : std::string_view(*seedText));

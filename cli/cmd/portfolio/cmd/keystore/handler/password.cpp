@@ -1,41 +1,10 @@
 #include "cli/cmd/portfolio/cmd/keystore/handler/password.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "lib/keystore/keystore.hpp"
 
-#if __has_include("cli/util/secretinput/secretinput.hpp")
 #include "cli/util/secretinput/secretinput.hpp"
-#else
-// Until the shared secret-line input is merged: the file and standard-input
-// readers on the seed's reader; no terminal prompt.
-#include <cerrno>
-#include <cstring>
-
-#include "cli/util/seedinput/seedinput.hpp"
-namespace orsolan::cli::util::secretinput {
-inline lib::error::Result<lib::secret::String> ReadLineFromFile(std::string_view path) {
-  if (path == "-") return seedinput::ReadSeedText(STDIN_FILENO);
-  const int fd = open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return lib::error::Fail(std::strerror(errno));
-  auto line = seedinput::ReadSeedText(fd);
-  (void)close(fd);
-  return line;
-}
-inline bool HasControllingTerminal() {
-  const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  (void)close(fd);
-  return true;
-}
-inline lib::error::Result<lib::secret::String> ReadLineFromTerminal(std::string_view /*prompt*/) {
-  return lib::error::Fail("terminal prompts are not available in this build");
-}
-}  // namespace orsolan::cli::util::secretinput
-#endif
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::handler {
 namespace {
