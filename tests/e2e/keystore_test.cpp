@@ -514,12 +514,17 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "checksum mismatch (wrong password or damaged file)"},
         // The IV is outside the checksum: the secret it gives has another
-        // public key.
+        // public key. Of the IVs one digit away, one whose secret is still a
+        // key (below r), so that the public key comparison is what finds it.
         HostileCase{"TamperedIv",
                     [](const Json& k, const Json&) {
-                      return changed(k, [](Json& j) {
-                        j["crypto"]["cipher"]["params"]["iv"] = flipLastDigit(j["crypto"]["cipher"]["params"]["iv"]);
-                      }).dump();
+                      for (std::size_t digit = 0;; ++digit) {
+                        Json j = k;
+                        std::string iv = j["crypto"]["cipher"]["params"]["iv"];
+                        iv[digit % iv.size()] = iv[digit % iv.size()] == '0' ? '1' : '0';
+                        j["crypto"]["cipher"]["params"]["iv"] = iv;
+                        if (decryptIndependently(j, kPassword) < "73") return j.dump();
+                      }
                     },
                     "pubkey does not match the secret key"},
         HostileCase{"AnotherAccountsPubkey",
