@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& d, const std::string& pw) {
                       return createWith(pw, {"--index", "0", "--count", "0", "--out-dir", (d / "o").string()});
                     },
-                    "invalid count: must be at least 1"},
+                    "count must be at least 1"},
         FailureCase{"UnknownKdf",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0", "--kdf", "argon2"}); },
                     "invalid kdf: must be scrypt or pbkdf2"},
@@ -363,12 +363,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "failed to HEX decode seed: invalid hex character U+0078 'x'"},
         FailureCase{"NegativeIndex",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "-1"}); },
-                    "failed to create account: invalid index \"-1\" at path component 5"},
+                    "index must be at least 0"},
         FailureCase{"LastIndexTooLarge",
                     [](const fs::path& d, const std::string& pw) {
                       return createWith(pw, {"--index", "2147483647", "--count", "2", "--out-dir", (d / "o").string()});
                     },
-                    "failed to create account: invalid index \"2147483648\" at path component 5"},
+                    "index + count - 1 must be at most 2147483647"},
         FailureCase{"OutDirIsAFile",
                     [](const fs::path& d, const std::string& pw) {
                       return createWith(pw, {"--index", "0", "--out-dir", (d / "password").string()});

@@ -4,6 +4,7 @@
 #include "cli/cmd/portfolio/cmd/keystore/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/verify.hpp"
 #include "cli/cmd/portfolio/root.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore {
 
@@ -15,7 +16,7 @@ lib::command::Command Command({
 });
 
 lib::error::Status Register() {
-  for (auto* add : {flag::AddSeedFlag, flag::AddIndexFlag, flag::AddCountFlag, flag::AddKdfFlag,
+  for (auto* add : {flag::AddSeedFlag, flag::AddIndexFlag, util::rangeflag::AddCountFlag, flag::AddKdfFlag,
                     flag::AddPasswordFileFlag, flag::AddOutDirFlag}) {
     if (auto added = add(createCmd); !added) return added;
   }

@@ -2,12 +2,12 @@
 
 #include "cli/util/cliflag/cliflag.hpp"
 
+#include <string>
+
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::flag {
 namespace {
 
 constexpr const char* kSeedFlag = "seed";
-constexpr const char* kIndexFlag = "index";
-constexpr const char* kCountFlag = "count";
 constexpr const char* kKdfFlag = "kdf";
 constexpr const char* kOutDirFlag = "out-dir";
 constexpr const char* kPasswordFileFlag = "password-file";
@@ -19,11 +19,7 @@ Status AddSeedFlag(Command& c) {
 }
 
 Status AddIndexFlag(Command& c) {
-  return util::cliflag::AddPersistentIntFlag(c, kIndexFlag, 0, "index of the first account", true);
-}
-
-Status AddCountFlag(Command& c) {
-  return util::cliflag::AddPersistentIntFlag(c, kCountFlag, 1, "number of accounts, from the index on", false);
+  return util::cliflag::AddPersistentIntFlag(c, std::string(kIndexFlag), 0, "index of the first account", true);
 }
 
 Status AddKdfFlag(Command& c) {
@@ -41,8 +37,6 @@ Status AddPasswordFileFlag(Command& c) {
 }
 
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
-Result<std::int64_t> GetIndexFlagValue(Command& c) { return c.Flags().GetInt(kIndexFlag); }
-Result<std::int64_t> GetCountFlagValue(Command& c) { return c.Flags().GetInt(kCountFlag); }
 Result<std::string> GetKdfFlagValue(Command& c) { return c.Flags().GetString(kKdfFlag); }
 Result<std::string> GetOutDirFlagValue(Command& c) { return c.Flags().GetString(kOutDirFlag); }
 Result<std::string> GetPasswordFileFlagValue(Command& c) { return c.Flags().GetString(kPasswordFileFlag); }
