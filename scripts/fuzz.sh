@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=${2:-build-fuzz}
 cxx=${ORSOLAN_FUZZ_CXX:-clang++-19}
-targets=(${ORSOLAN_FUZZ_TARGETS:-dispatch hex int_flag path mnemonic sha256 mod_r})
+targets=(${ORSOLAN_FUZZ_TARGETS:-dispatch hex int_flag path mnemonic sha256 mod_r keystore})
 
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORSOLAN_FUZZ=ON -DORSOLAN_BUILD_TESTS=OFF -DORSOLAN_WERROR=ON >/dev/null
