@@ -2,10 +2,11 @@
 // libsodium (two thirds of OpenSSL's time at EIP-2335's parameters, with its
 // SSE2 code), PBKDF2, AES-128-CTR and SHA-256 by OpenSSL's EVP functions.
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sodium.h>
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -85,8 +86,16 @@ Result<std::array<std::uint8_t, 32>> checksumOf(const DerivedKey& key,
   return digest;
 }
 
+// The salt, the IV and the UUID come from the kernel's random source, as
+// seeds do.
 Status randomBytes(std::uint8_t* out, std::size_t n) {
-  if (RAND_bytes(out, static_cast<int>(n)) != 1) return Fail("the random source failed");
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = getrandom(out + done, n - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Fail("the random source failed");
+    done += static_cast<std::size_t>(got);
+  }
   return {};
 }
 

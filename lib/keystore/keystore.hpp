@@ -92,7 +92,8 @@ struct Keystore {
 
 // Encrypts the secret under the normalised password with the given KDF
 // parameters, a fresh random salt (when params.salt is empty) and IV, and a
-// fresh random UUID (version 4), both from the OS random source. Fails on
+// fresh random UUID (version 4), all from the kernel's random source
+// (getrandom). Fails on
 // parameters beyond the bounds or a random source that fails.
 [[nodiscard]] error::Result<Keystore> Encrypt(const secret::Array<kSecretSize>& secret,
                                               std::string_view normalisedPassword, KdfParams params,
