@@ -74,10 +74,10 @@ for f in "${faults[@]}"; do target_of "$(field "$f" 2)" "$(field "$f" 3)" >/dev/
 all_tests=()
 all_fuzz=()
 for f in "${faults[@]}"; do
-  read -r -a t <<<"$(field "$f" 4)"
-  read -r -a z <<<"$(field "$f" 5)"
-  all_tests+=("${t[@]}")
-  for x in "${z[@]}"; do all_fuzz+=("fuzz_$x"); done
+  read -r -a fault_tests <<<"$(field "$f" 4)"
+  read -r -a fault_fuzz <<<"$(field "$f" 5)"
+  all_tests+=("${fault_tests[@]}")
+  for x in "${fault_fuzz[@]}"; do all_fuzz+=("fuzz_$x"); done
 done
 mapfile -t all_tests < <(printf '%s\n' "${all_tests[@]}" | sort -u)
 mapfile -t all_fuzz < <(printf '%s\n' "${all_fuzz[@]}" | sort -u)
