@@ -23,7 +23,7 @@ namespace {
 namespace keystore = orsolan::lib::keystore;
 
 constexpr std::string_view kPassword = "a password of some length";
-const std::array<std::uint8_t, 32> kSalt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const std::array<std::uint8_t, 32> kSalt = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                             17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 constexpr std::uint64_t kN = 262144;
 constexpr std::uint32_t kR = 8;

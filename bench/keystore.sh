@@ -29,21 +29,26 @@ seconds() {  # "wall cpu" of one run of the command, in seconds
   /usr/bin/time -f "%e %U %S" -o "$work/time" taskset -c "$cpus" "$@" >/dev/null
   awk '{print $1, $2 + $3}' "$work/time"
 }
-median() { python3 -c 'import statistics,sys; print(statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }
+# The median of one field (1 wall, 2 CPU) of "wall cpu" lines.
+median() {
+  local field=$1
+  shift
+  printf '%s\n' "$@" | python3 -c "import statistics,sys; print(statistics.median(float(l.split()[$field - 1]) for l in sys.stdin))"
+}
 
 singles=()
 ranges=()
-for run in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
   singles+=("$(seconds "$cli" portfolio keystore create --seed "$seed" --index 0 --password-file "$work/password")")
   rm -rf "$work/out"
   ranges+=("$(seconds "$cli" portfolio keystore create --seed "$seed" --index 0 --count $count \
     --password-file "$work/password" --out-dir "$work/out")")
-  test "$(ls "$work/out" | wc -l)" -eq $count
+  test "$(find "$work/out" -name '*.json' | wc -l)" -eq $count
 done
-single=$(median $(printf '%s\n' "${singles[@]}" | cut -d' ' -f1))
-range=$(median $(printf '%s\n' "${ranges[@]}" | cut -d' ' -f1))
-singleCpu=$(median $(printf '%s\n' "${singles[@]}" | cut -d' ' -f2))
-rangeCpu=$(median $(printf '%s\n' "${ranges[@]}" | cut -d' ' -f2))
+single=$(median 1 "${singles[@]}")
+range=$(median 1 "${ranges[@]}")
+singleCpu=$(median 2 "${singles[@]}")
+rangeCpu=$(median 2 "${ranges[@]}")
 usable=$(taskset -c "$cpus" nproc)
 available=$(awk '/^MemAvailable:/ {print $2 * 1024}' /proc/meminfo)
 workers=$(python3 -c "print(max(1, min($usable, $available // 2 // (128 * 8 * (262144 + 3)), $count)))")

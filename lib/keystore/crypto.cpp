@@ -2,8 +2,8 @@
 // libsodium (two thirds of OpenSSL's time at EIP-2335's parameters, with its
 // SSE2 code), PBKDF2, AES-128-CTR and SHA-256 by OpenSSL's EVP functions.
 #include <openssl/evp.h>
-#include <sys/random.h>
 #include <sodium.h>
+#include <sys/random.h>
 
 #include <bit>
 #include <cerrno>
@@ -38,9 +38,9 @@ Result<DerivedKey> deriveKey(const KdfParams& params, std::string_view password)
     // it is safe from several threads and does its work once. The bounds
     // checked above are all that limit the memory taken.
     if (sodium_init() < 0 ||
-        crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const std::uint8_t*>(password.data()),
-                                              password.size(), params.salt.data(), params.salt.size(), params.n,
-                                              params.r, params.p, key.data(), key.size()) != 0) {
+        crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(),
+                                              params.salt.data(), params.salt.size(), params.n, params.r, params.p,
+                                              key.data(), key.size()) != 0) {
       return Fail("scrypt failed");
     }
     return key;
@@ -59,8 +59,8 @@ struct CipherContextFree {
 
 // AES-128-CTR of 32 bytes under the first half of the derived key; the same
 // operation encrypts and decrypts.
-Status aes128Ctr(const DerivedKey& key, const std::array<std::uint8_t, kIvSize>& iv,
-                 const std::uint8_t* in, std::uint8_t* out) {
+Status aes128Ctr(const DerivedKey& key, const std::array<std::uint8_t, kIvSize>& iv, const std::uint8_t* in,
+                 std::uint8_t* out) {
   const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
   int written = 0;
   int tail = 0;
@@ -169,8 +169,7 @@ Status CheckKdfParams(const KdfParams& params) {
 }
 
 Result<Keystore> Encrypt(const secret::Array<kSecretSize>& secret, std::string_view normalisedPassword,
-                         KdfParams params, const std::array<std::uint8_t, kPublicKeySize>& pubkey,
-                         std::string path) {
+                         KdfParams params, const std::array<std::uint8_t, kPublicKeySize>& pubkey, std::string path) {
   Keystore keystore;
   if (params.salt.empty()) {
     params.salt.resize(kSaltSize);

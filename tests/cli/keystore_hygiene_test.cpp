@@ -94,12 +94,17 @@ TEST_F(KeystoreHygiene, ThePasswordTheDerivedKeyAndTheSecretKeyAreWiped) {
   const std::string out = (dir_ / "out").string();
   const std::string file = out + "/keystore-m_12381_3600_0_0_3.json";
   const std::vector<Row> rows = {
-      {"create with PBKDF2", {"portfolio", "keystore", "create", "--seed", kSeed, "--index", "3", "--kdf", "pbkdf2",
-                              "--password-file", password_}, false},
-      {"create with scrypt", {"portfolio", "keystore", "create", "--seed", kSeed, "--index", "3", "--password-file",
-                              password_}, false},
-      {"create into a folder", {"portfolio", "keystore", "create", "--seed", kSeed, "--index", "3", "--out-dir", out,
-                                "--password-file", password_}, true},
+      {"create with PBKDF2",
+       {"portfolio", "keystore", "create", "--seed", kSeed, "--index", "3", "--kdf", "pbkdf2", "--password-file",
+        password_},
+       false},
+      {"create with scrypt",
+       {"portfolio", "keystore", "create", "--seed", kSeed, "--index", "3", "--password-file", password_},
+       false},
+      {"create into a folder",
+       {"portfolio", "keystore", "create", "--seed", kSeed, "--index", "3", "--out-dir", out, "--password-file",
+        password_},
+       true},
       {"verify", {"portfolio", "keystore", "verify", "--password-file", password_, file}, true},
   };
   std::vector<Bytes> patterns;

@@ -844,7 +844,6 @@ TEST_F(OnTerminal, AStopThatNeverComesKeepsEchoOff) {
   ExpectNothingLeftToRead();
 }
 
-
 // Keystore passwords, at the controlling terminal: asked twice, and nothing
 // is written unless both agree. PBKDF2 keeps each run to a fraction of a
 // second at the real cost.

@@ -12,9 +12,8 @@ lib::command::Command createCmd({
                 "into EIP-2335 keystores under a password read from a file or typed at the terminal. "
                 "Without --out-dir the one keystore is written to standard output; with it, each goes to "
                 "its own file there and one line per file (public key and path) to standard output.",
-    .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
-      return handler::New(*ResultPrinter).Create(cmd, args);
-    },
+    .run = [](lib::command::Command& cmd,
+              const std::vector<std::string>& args) { return handler::New(*ResultPrinter).Create(cmd, args); },
 });
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::keystore

@@ -10,9 +10,8 @@ lib::command::Command verifyCmd({
     .shortText = "Verifies keystore files.",
     .longText = "This command decrypts each EIP-2335 keystore file with the password, checks its secret "
                 "key and public key, and writes one line per verified file: its public key and path.",
-    .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
-      return handler::New(*ResultPrinter).Verify(cmd, args);
-    },
+    .run = [](lib::command::Command& cmd,
+              const std::vector<std::string>& args) { return handler::New(*ResultPrinter).Verify(cmd, args); },
 });
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::keystore

@@ -32,8 +32,8 @@ Status AddOutDirFlag(Command& c) {
 }
 
 Status AddPasswordFileFlag(Command& c) {
-  return util::cliflag::AddPersistentStringFlag(
-      c, kPasswordFileFlag, "", "file whose first line is the password (- for standard input)", false);
+  return util::cliflag::AddPersistentStringFlag(c, kPasswordFileFlag, "",
+                                                "file whose first line is the password (- for standard input)", false);
 }
 
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }

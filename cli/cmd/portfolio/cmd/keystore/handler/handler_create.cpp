@@ -15,7 +15,6 @@
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
 
-
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::handler {
 namespace {
 

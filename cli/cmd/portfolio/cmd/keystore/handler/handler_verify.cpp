@@ -114,8 +114,8 @@ Status Keystore::Verify(lib::command::Command& cmd, const std::vector<std::strin
   if (!run) return run;
   if (failures.size() == 1) return Fail(Wrap("failed to verify keystore", lib::error::Error(failures[0])));
   if (!failures.empty()) {
-    std::string text = "failed to verify " + std::to_string(failures.size()) + " of " + std::to_string(args.size()) +
-                       " keystores: ";
+    std::string text =
+        "failed to verify " + std::to_string(failures.size()) + " of " + std::to_string(args.size()) + " keystores: ";
     for (std::size_t i = 0; i < failures.size(); ++i) text += (i == 0 ? "" : "; ") + failures[i];
     return Fail(std::move(text));
   }
