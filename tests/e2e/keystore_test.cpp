@@ -125,7 +125,7 @@ std::string decryptIndependently(const Json& keystore, const std::string& passwo
   const auto cipher = unhex(crypto["cipher"]["message"]);
   std::vector<std::uint8_t> checked(dk.begin() + 16, dk.end());
   checked.insert(checked.end(), cipher.begin(), cipher.end());
-  EXPECT_EQ(sha256Hex(checked), crypto["checksum"]["message"]);
+  EXPECT_EQ(sha256Hex(checked), crypto["checksum"]["message"].get<std::string>());
   return tohex(aesCtr(dk, unhex(crypto["cipher"]["params"]["iv"]), cipher));
 }
 

@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -892,7 +893,8 @@ class KeystoreOnTerminal : public OnTerminal {
   }
   void TearDown() override {
     OnTerminal::TearDown();
-    (void)std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::string dir_;
