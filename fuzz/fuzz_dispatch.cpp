@@ -8,7 +8,9 @@
 //     the unknown-command hint or one command's usage and an empty line;
 //   - on 0, either help (one command's help text, or an unknown help topic on
 //     standard error with the root's usage) or one result: a 64-digit key or
-//     seed, a mnemonic of list words, or a seed text echoed from the words;
+//     seed, a mnemonic of list words, or a seed text echoed from the words; a
+//     keystore that parses, or keystore lines (a public key and a path) of the
+//     keystore commands; nothing at all when the words ask for --output;
 //   - no run shows a seed in any message, wherever on the line it was
 //     typed: as --seed=<hex> or --seed <hex> with any number of dashes, or a
 //     run of 32 or more hex digits in any other word (a command word, a help
@@ -21,6 +23,8 @@
 //     that echoes a seed text is the user's text, and exempt);
 //   - a mnemonic shown is one the test reference decodes, checksum included.
 // Completion requests must succeed and write nothing to standard error.
+// Every run is made in a new empty folder of its own, removed afterwards, so
+// that a file one run writes (--output, --out-dir) does not change the next.
 // Every run is made a second time with a standard output on which every
 // write fails with ENOSPC, as on a full disk: a run that writes nothing there
 // must end as before; any other must fail with status 1 and standard error
@@ -41,6 +45,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,6 +57,7 @@
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
 #include "cli/util/printer/standard.hpp"
+#include "lib/keystore/keystore.hpp"
 #include "lib/command/convert.hpp"
 #include "lib/output/output.hpp"
 #include "tests/support/captured_file.hpp"
@@ -69,7 +75,32 @@ struct Outcome {
   std::string err;
 };
 
+// The working folder for one run: new and empty, removed with whatever the
+// run wrote there.
+class FreshFolder {
+ public:
+  FreshFolder() : back_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    char name[] = "/tmp/orsolan-fuzz-dispatch-XXXXXX";
+    if (back_ < 0 || mkdtemp(name) == nullptr || chdir(name) != 0) std::abort();
+    path_ = name;
+  }
+  ~FreshFolder() {
+    // Back where the fuzzer runs: its corpus paths are relative to it.
+    if (fchdir(back_) != 0) std::abort();
+    close(back_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  FreshFolder(const FreshFolder&) = delete;
+  FreshFolder& operator=(const FreshFolder&) = delete;
+
+ private:
+  int back_;
+  std::string path_;
+};
+
 Outcome run(const std::vector<std::string>& words) {
+  const FreshFolder folder;
   // ResultPrinter writes to the captured output too, as it would to stdout.
   orsolan::tests::CapturedOutput out;
   orsolan::tests::CapturedFile err;
@@ -90,6 +121,7 @@ int fullDevice() {
 // The same invocation with standard output on the full device, through the
 // checked stream the program's own standard output is.
 Outcome runOnFullDevice(const std::vector<std::string>& words) {
+  const FreshFolder folder;
   const orsolan::lib::output::CheckedStream out(fullDevice());
   if (out.File() == nullptr) std::abort();
   std::unique_ptr<orsolan::cli::util::printer::Printer> printer =
@@ -127,6 +159,10 @@ const Texts& texts() {
                                                          {"portfolio", "seed", "generate"},
                                                          {"portfolio", "account"},
                                                          {"portfolio", "account", "create"},
+                                                         {"portfolio", "account", "pubkey"},
+                                                         {"portfolio", "keystore"},
+                                                         {"portfolio", "keystore", "create"},
+                                                         {"portfolio", "keystore", "verify"},
                                                          {"help"}};
     for (const auto& path : paths) {
       auto asked = path;
@@ -204,6 +240,22 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
   }
 }
 
+// What the keystore commands print: one keystore's JSON, or lines of a
+// public key (96 hex digits), a space and a path.
+bool isKeystoreResult(const std::vector<std::string>& words, const std::string& out) {
+  if (std::find(words.begin(), words.end(), "keystore") == words.end() || out.empty()) return false;
+  if (orsolan::lib::keystore::Parse(out)) return true;
+  std::string_view rest = out;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = rest.substr(0, end);
+    if (line.size() < 98 || !isLowerHex(line.substr(0, 96)) || line[96] != ' ') return false;
+    rest.remove_prefix(end + 1);
+  }
+  return true;
+}
+
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
   if (!orsolan::tests::IsTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
   if (!o.err.empty()) {
@@ -217,6 +269,11 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     if (!orsolan::tests::IsTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
     return;
   }
+  const bool outputFile = std::any_of(words.begin(), words.end(), [](const std::string& w) {
+    return w.find("output") != std::string::npos;
+  });
+  if (o.out.empty() && outputFile) return;
+  if (isKeystoreResult(words, o.out)) return;
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
   const std::string_view r = std::string_view(o.out).substr(0, o.out.size() - 1);
   if (r.size() == 64 && isLowerHex(r)) return;
