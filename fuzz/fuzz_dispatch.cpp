@@ -57,8 +57,8 @@
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
 #include "cli/util/printer/standard.hpp"
-#include "lib/keystore/keystore.hpp"
 #include "lib/command/convert.hpp"
+#include "lib/keystore/keystore.hpp"
 #include "lib/output/output.hpp"
 #include "tests/support/captured_file.hpp"
 #include "tests/support/captured_output.hpp"
@@ -269,9 +269,8 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     if (!orsolan::tests::IsTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
     return;
   }
-  const bool outputFile = std::any_of(words.begin(), words.end(), [](const std::string& w) {
-    return w.find("output") != std::string::npos;
-  });
+  const bool outputFile = std::any_of(words.begin(), words.end(),
+                                      [](const std::string& w) { return w.find("output") != std::string::npos; });
   if (o.out.empty() && outputFile) return;
   if (isKeystoreResult(words, o.out)) return;
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
