@@ -36,6 +36,8 @@ faults=(
   "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
   "a failed write to standard output taken for success|cli/cmd|s/const int failure = lib::output::FlushAndCheck(streams.out);/const int failure = 0 * lib::output::FlushAndCheck(streams.out);/|cli_root_test e2e_output_test|dispatch"
   "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(text::WithholdHexRuns(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
+  "the keystore checksum taken over the first half of the derived key|lib/keystore|s/std::copy(key.data() + 16, key.data() + 32, input.data());/std::copy(key.data(), key.data() + 16, input.data());/|lib_keystore_test e2e_keystore_test|"
+  "keystore hex fields shorter than their size accepted|lib/keystore|s/if (text.size() != 2 \\* out.size()) {/if (text.size() > 2 * out.size()) {/|lib_keystore_test|keystore"
 )
 
 src="$scratch/src"
