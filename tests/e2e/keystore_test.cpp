@@ -395,6 +395,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return createWith(pw, {"--index", "0", "--out-dir", (d / "a" / "b").string()});
                     },
                     "failed to open the output folder {dir}/a/b: No such file or directory"},
+        // A name with a line break and a terminal's escape is quoted.
+        FailureCase{"OutDirNameQuoted",
+                    [](const fs::path& d, const std::string& pw) {
+                      return createWith(pw, {"--index", "0", "--out-dir", (d / "a\nb\x1b[2J" / "c").string()});
+                    },
+                    "failed to open the output folder \"{dir}/a\\nb\\x1b[2J/c\": No such file or directory"},
         FailureCase{"ALinkAtAName",
                     [](const fs::path& d, const std::string& pw) {
                       fs::create_directory(d / "o");

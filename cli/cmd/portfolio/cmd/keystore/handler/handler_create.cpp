@@ -13,6 +13,7 @@
 #include "lib/newfile/newfile.hpp"
 #include "lib/parallel/parallel.hpp"
 #include "lib/secret/secret.hpp"
+#include "lib/text/text.hpp"
 #include "orsolan.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::handler {
@@ -25,8 +26,11 @@ using lib::error::Wrap;
 
 std::string fileNameOf(std::int64_t index) { return "keystore-m_12381_3600_0_0_" + std::to_string(index) + ".json"; }
 
+// The file's path as messages and result lines show it: as it is, or
+// quoted when it holds a character that is not printable (a line break, a
+// terminal's escape), so that neither a line nor a terminal is broken.
 std::string pathIn(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+  return lib::text::QuoteUnlessShown(folder.ends_with('/') ? folder + name : folder + "/" + name);
 }
 
 std::string indexContext(std::int64_t index) { return "failed to create keystore " + std::to_string(index); }
@@ -95,7 +99,7 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
   std::optional<lib::newfile::Folder> folder;
   if (!outDir->empty()) {
     auto opened = lib::newfile::OpenFolder(*outDir, true);
-    if (!opened) return Fail(Wrap("failed to open the output folder " + *outDir, opened.error()));
+    if (!opened) return Fail(Wrap("failed to open the output folder " + lib::text::QuoteUnlessShown(*outDir), opened.error()));
     folder = std::move(*opened);
     for (std::int64_t i = 0; i < count; ++i) {
       const std::string name = fileNameOf(index + i);
