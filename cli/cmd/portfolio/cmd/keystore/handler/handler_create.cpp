@@ -99,7 +99,9 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
   std::optional<lib::newfile::Folder> folder;
   if (!outDir->empty()) {
     auto opened = lib::newfile::OpenFolder(*outDir, true);
-    if (!opened) return Fail(Wrap("failed to open the output folder " + lib::text::QuoteUnlessShown(*outDir), opened.error()));
+    if (!opened) {
+      return Fail(Wrap("failed to open the output folder " + lib::text::QuoteUnlessShown(*outDir), opened.error()));
+    }
     folder = std::move(*opened);
     for (std::int64_t i = 0; i < count; ++i) {
       const std::string name = fileNameOf(index + i);
