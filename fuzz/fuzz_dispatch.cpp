@@ -8,9 +8,7 @@
 //     the unknown-command hint or one command's usage and an empty line;
 //   - on 0, either help (one command's help text, or an unknown help topic on
 //     standard error with the root's usage) or one result: a 64-digit key or
-//     seed, a mnemonic of list words, or a seed text echoed from the words; a
-//     keystore that parses, or keystore lines (a public key and a path) of the
-//     keystore commands; nothing at all when the words ask for --output;
+//     seed, a mnemonic of list words, or a seed text echoed from the words;
 //   - no run shows a seed in any message, wherever on the line it was
 //     typed: as --seed=<hex> or --seed <hex> with any number of dashes, or a
 //     run of 32 or more hex digits in any other word (a command word, a help
@@ -23,8 +21,6 @@
 //     that echoes a seed text is the user's text, and exempt);
 //   - a mnemonic shown is one the test reference decodes, checksum included.
 // Completion requests must succeed and write nothing to standard error.
-// Every run is made in a new empty folder of its own, removed afterwards, so
-// that a file one run writes (--output, --out-dir) does not change the next.
 // Every run is made a second time with a standard output on which every
 // write fails with ENOSPC, as on a full disk: a run that writes nothing there
 // must end as before; any other must fail with status 1 and standard error
@@ -38,6 +34,7 @@
 // or a new 24-word mnemonic; the seed text echoed; or, where the words cannot
 // lead to a result, a failure.
 #include <fcntl.h>
+#include <utf8proc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,10 +53,13 @@
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 #include "cli/util/printer/standard.hpp"
-#include "lib/command/convert.hpp"
 #include "lib/keystore/keystore.hpp"
+#include "lib/command/convert.hpp"
 #include "lib/output/output.hpp"
+#include "lib/text/text.hpp"
+#include "nlohmann/json.hpp"
 #include "tests/support/captured_file.hpp"
 #include "tests/support/captured_output.hpp"
 #include "tests/support/reference.hpp"
@@ -76,7 +76,8 @@ struct Outcome {
 };
 
 // The working folder for one run: new and empty, removed with whatever the
-// run wrote there.
+// run wrote there (--output, --out-dir), so that one run cannot change the
+// next run of the same words.
 class FreshFolder {
  public:
   FreshFolder() : back_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -142,28 +143,46 @@ Outcome runOnFullDevice(const std::vector<std::string>& words) {
   std::abort();
 }
 
-// The texts the tree can show, collected from the tree itself once.
+// The texts the tree can show and the shapes of its results, collected from
+// the tree itself once: every command's help and usage, and the output
+// shapes each runnable command declares (Command::Options::output).
 struct Texts {
   std::set<std::string> helps;
   std::set<std::string> usages;  // as shown after an error, without the empty line
   std::string rootUsageWithoutFlags;
   std::set<std::string_view> words;
+  std::set<std::string> shapes;  // every shape some command declares
+  bool manyLines = false;        // some command declares results of several lines
 };
+
+// The command paths of the tree under c, c's own first.
+void collectPaths(const orsolan::lib::command::Command& c, std::vector<std::string>& path,
+                  std::vector<std::vector<std::string>>& paths, Texts& k) {
+  paths.push_back(path);
+  for (std::string_view rest = c.Output(); !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view shape = rest.substr(0, space);
+    if (shape == "lines") {
+      k.manyLines = true;
+    } else {
+      k.shapes.emplace(shape);
+    }
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  for (const auto* child : c.Children()) {
+    path.emplace_back(child->Name());
+    collectPaths(*child, path, paths, k);
+    path.pop_back();
+  }
+}
 
 const Texts& texts() {
   static const Texts t = [] {
     Texts k;
-    const std::vector<std::vector<std::string>> paths = {{},
-                                                         {"portfolio"},
-                                                         {"portfolio", "seed"},
-                                                         {"portfolio", "seed", "generate"},
-                                                         {"portfolio", "account"},
-                                                         {"portfolio", "account", "create"},
-                                                         {"portfolio", "account", "pubkey"},
-                                                         {"portfolio", "keystore"},
-                                                         {"portfolio", "keystore", "create"},
-                                                         {"portfolio", "keystore", "verify"},
-                                                         {"help"}};
+    std::vector<std::vector<std::string>> paths;
+    std::vector<std::string> start;
+    collectPaths(orsolan::cli::cmd::RootCmd, start, paths, k);
+    paths.push_back({"help"});
     for (const auto& path : paths) {
       auto asked = path;
       asked.emplace_back("--help");
@@ -205,24 +224,30 @@ bool isMnemonic(std::string_view s) {
   return count == 12 || count == 15 || count == 18 || count == 21 || count == 24;
 }
 
+// The offset of the value in a secret flag word (cli/util/secretflag) of one
+// or more dashes, "-seed=<value>" or "---words=<value>" included; npos for
+// any other word.
+std::size_t seedValueAt(std::string_view w) {
+  const std::size_t dashes = w.find_first_not_of('-');
+  if (dashes == 0 || dashes == std::string_view::npos) return std::string_view::npos;
+  const std::size_t eq = w.find('=', dashes);
+  if (eq == std::string_view::npos || !orsolan::cli::util::secretflag::IsSecret(w.substr(dashes, eq - dashes))) {
+    return std::string_view::npos;
+  }
+  return eq + 1;
+}
+
 // A text the echo of `seed generate` may print: one of the words, or the
 // value inside a --seed=<text> word.
 bool isEchoOfAWord(std::string_view r, const std::vector<std::string>& words) {
   for (const auto& w : words) {
     if (w == r) return true;
-    if (w.starts_with("--seed=") && std::string_view(w).substr(7) == r) return true;
+    const std::size_t at = seedValueAt(w);
+    if (at == w.find('=') + 1 && w.starts_with("--") && w[2] != '-' && std::string_view(w).substr(at) == r) {
+      return true;
+    }
   }
   return false;
-}
-
-// The offset of the value in a seed flag word of one or more dashes,
-// "-seed=<value>" or "---seed=<value>" included; npos for any other word.
-std::size_t seedValueAt(std::string_view w) {
-  const std::size_t dashes = w.find_first_not_of('-');
-  if (dashes == 0 || dashes == std::string_view::npos || !w.substr(dashes).starts_with("seed=")) {
-    return std::string_view::npos;
-  }
-  return dashes + 5;
 }
 
 void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
@@ -240,20 +265,30 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
   }
 }
 
-// What the keystore commands print: one keystore's JSON, or lines of a
-// public key (96 hex digits), a space and a path.
-bool isKeystoreResult(const std::vector<std::string>& words, const std::string& out) {
-  if (std::find(words.begin(), words.end(), "keystore") == words.end() || out.empty()) return false;
-  if (orsolan::lib::keystore::Parse(out)) return true;
-  std::string_view rest = out;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    if (end == std::string_view::npos) return false;
-    const std::string_view line = rest.substr(0, end);
-    if (line.size() < 98 || !isLowerHex(line.substr(0, 96)) || line[96] != ' ') return false;
-    rest.remove_prefix(end + 1);
+// Whether a line of a result has one of the shapes the tree's commands
+// declare: hexN (N lower-case hex digits), mnemonic (list words with a right
+// checksum), echo (a seed text echoed from the words, a whole result only),
+// json (an object), hex96path (a public key, a space and a file's path).
+bool isResultLine(std::string_view r, const std::vector<std::string>& words, bool whole, const Outcome& o) {
+  for (const std::string& shape : texts().shapes) {
+    if (shape.starts_with("hex")) {
+      if (r.size() == std::stoul(shape.substr(3)) && isLowerHex(r)) return true;
+    } else if (shape == "echo") {
+      // An echoed seed text may look like words of the list.
+      if (whole && isEchoOfAWord(r, words)) return true;
+    } else if (shape == "mnemonic") {
+      if (isMnemonic(r)) {
+        if (!reference::EntropyOfMnemonic(r)) broken("a mnemonic's checksum is right", words, o);
+        return true;
+      }
+    } else if (shape == "hex96path") {
+      if (r.size() > 97 && isLowerHex(r.substr(0, 96)) && r[96] == ' ') return true;
+    } else if (shape == "json") {
+      const auto parsed = nlohmann::json::parse(r, nullptr, false);
+      if (!parsed.is_discarded() && parsed.is_object()) return true;
+    }
   }
-  return true;
+  return false;
 }
 
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
@@ -269,20 +304,28 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     if (!orsolan::tests::IsTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
     return;
   }
-  const bool outputFile = std::any_of(words.begin(), words.end(),
-                                      [](const std::string& w) { return w.find("output") != std::string::npos; });
-  if (o.out.empty() && outputFile) return;
-  if (isKeystoreResult(words, o.out)) return;
-  if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
-  const std::string_view r = std::string_view(o.out).substr(0, o.out.size() - 1);
-  if (r.size() == 64 && isLowerHex(r)) return;
-  // An echoed seed text may look like words of the list.
-  if (isEchoOfAWord(r, words)) return;
-  if (isMnemonic(r)) {
-    if (!reference::EntropyOfMnemonic(r)) broken("a mnemonic's checksum is right", words, o);
+  // file: the result went to the file --output names, nothing to standard
+  // output; keystore: one keystore's JSON, indented over several lines,
+  // which its own parser must take.
+  if (o.out.empty() && texts().shapes.contains("file") &&
+      std::any_of(words.begin(), words.end(), [](const std::string& w) { return w.find("output") != std::string::npos; })) {
     return;
   }
-  broken("a success shows help or one result", words, o);
+  if (texts().shapes.contains("keystore") && o.out.starts_with("{\n") && orsolan::lib::keystore::Parse(o.out)) return;
+  if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
+  const std::string_view all = std::string_view(o.out).substr(0, o.out.size() - 1);
+  // An echoed seed text is the user's text, line breaks and all.
+  if (texts().shapes.contains("echo") && isEchoOfAWord(all, words)) return;
+  const bool oneLine = all.find('\n') == std::string_view::npos;
+  if (!oneLine && !texts().manyLines) broken("a result of several lines is declared", words, o);
+  for (std::string_view rest = all; true;) {
+    const std::size_t end = rest.find('\n');
+    if (!isResultLine(rest.substr(0, end), words, oneLine, o)) {
+      broken("a success shows help or results of the shapes the commands declare", words, o);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 // ---- Seeds never shown --------------------------------------------------------
@@ -299,10 +342,61 @@ bool isInteger(std::string_view w) {
   return eq != std::string_view::npos && orsolan::lib::command::ParseInt64(w.substr(eq + 1)).has_value();
 }
 
-// Whether a word names the seed flag with one or more dashes and no value.
+// Whether a word names a secret flag with one or more dashes and no value.
 bool isSeedFlagWord(std::string_view w) {
   const std::size_t dashes = w.find_first_not_of('-');
-  return dashes != 0 && dashes != std::string_view::npos && w.substr(dashes) == "seed";
+  return dashes != 0 && dashes != std::string_view::npos &&
+         orsolan::cli::util::secretflag::IsSecret(w.substr(dashes));
+}
+
+// Marks the digits of a seed written in groups inside w[from, to): groups of hex
+// digits (runs of letters, numbers and "_" of any script that hold nothing
+// else) with only other characters between them ("c0ff-ee11 c0ff…", a
+// zero-width or no-break space between the groups), as many digits as the
+// shortest seed in all.
+void markGroupedDigits(std::string_view w, std::size_t from, std::size_t to, std::vector<bool>& mark) {
+  // The width of the character at `at` when it belongs in a group, else 0.
+  const auto groupWidth = [w](std::size_t at) -> std::size_t {
+    const auto r = orsolan::lib::text::DecodeRune(w.substr(at));
+    if (!r.valid) return 0;
+    if (r.value < 0x80) {
+      const char c = static_cast<char>(r.value);
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ? 1 : 0;
+    }
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(r.value));
+    return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_NO &&
+                   !(category >= UTF8PROC_CATEGORY_MN && category <= UTF8PROC_CATEGORY_ME)
+               ? r.width
+               : 0;
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> run;  // the groups of the current run
+  std::size_t digits = 0;
+  const auto endRun = [&] {
+    if (digits >= kShortestSeedDigits) {
+      for (const auto& [first, last] : run) {
+        std::fill(mark.begin() + static_cast<std::ptrdiff_t>(first), mark.begin() + static_cast<std::ptrdiff_t>(last),
+                  true);
+      }
+    }
+    run.clear();
+    digits = 0;
+  };
+  for (std::size_t at = from; at < to;) {
+    if (groupWidth(at) == 0) {
+      at += orsolan::lib::text::DecodeRune(w.substr(at)).width;
+      continue;
+    }
+    std::size_t end = at;
+    for (std::size_t width; end < to && (width = groupWidth(end)) != 0;) end += width;
+    if (isHex(w.substr(at, end - at))) {
+      run.emplace_back(at, end);
+      digits += end - at;
+    } else {
+      endRun();
+    }
+    at = end;
+  }
+  endRun();
 }
 
 // The characters of each word that may be a seed or part of one: the value
@@ -335,6 +429,13 @@ std::vector<std::vector<bool>> seedPlaces(const std::vector<std::string>& words)
         }
         start = end + 1;
       }
+    }
+    // Messages show a flag word up to its first "=" and a value after it
+    // apart: each part is read alone.
+    if (!isInteger(w)) {
+      const std::size_t eq = w.find('=');
+      markGroupedDigits(w, 0, std::min(eq, w.size()), mark);
+      if (eq != std::string::npos) markGroupedDigits(w, eq + 1, w.size(), mark);
     }
     afterDashes = afterDashes || w == "--";
     places.push_back(std::move(mark));
@@ -461,7 +562,7 @@ std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
       }
       continue;
     }
-    if (name != "seed" && !(name == "index" && create)) return std::nullopt;
+    if (name != orsolan::cli::util::secretflag::kSeed && !(name == "index" && create)) return std::nullopt;
     if (!value) {
       if (i + 1 == words.size()) {
         failed = true;  // the flag needs an argument
@@ -469,7 +570,7 @@ std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
       }
       value = words[++i];
     }
-    if (name == "seed") {
+    if (name == orsolan::cli::util::secretflag::kSeed) {
       seed = std::string(*value);
       continue;
     }

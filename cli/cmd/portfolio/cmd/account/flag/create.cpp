@@ -1,12 +1,13 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 
 #include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
-constexpr const char* kSeedFlag = "seed";
-constexpr const char* kOutputFlag = "output";
+constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
+constexpr std::string_view kOutputFlag = "output";
 
 }  // namespace
 

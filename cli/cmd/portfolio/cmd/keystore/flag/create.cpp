@@ -1,13 +1,14 @@
 #include "cli/cmd/portfolio/cmd/keystore/flag/create.hpp"
 
 #include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 
 #include <string>
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::flag {
 namespace {
 
-constexpr const char* kSeedFlag = "seed";
+constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 constexpr const char* kKdfFlag = "kdf";
 constexpr const char* kOutDirFlag = "out-dir";
 constexpr const char* kPasswordFileFlag = "password-file";
