@@ -53,10 +53,10 @@
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
-#include "cli/util/secretflag/secretflag.hpp"
 #include "cli/util/printer/standard.hpp"
-#include "lib/keystore/keystore.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 #include "lib/command/convert.hpp"
+#include "lib/keystore/keystore.hpp"
 #include "lib/output/output.hpp"
 #include "lib/text/text.hpp"
 #include "nlohmann/json.hpp"
@@ -308,7 +308,8 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
   // output; keystore: one keystore's JSON, indented over several lines,
   // which its own parser must take.
   if (o.out.empty() && texts().shapes.contains("file") &&
-      std::any_of(words.begin(), words.end(), [](const std::string& w) { return w.find("output") != std::string::npos; })) {
+      std::any_of(words.begin(), words.end(),
+                  [](const std::string& w) { return w.find("output") != std::string::npos; })) {
     return;
   }
   if (texts().shapes.contains("keystore") && o.out.starts_with("{\n") && orsolan::lib::keystore::Parse(o.out)) return;
