@@ -14,8 +14,9 @@ namespace orsolan::cli::cmd {
 
 extern lib::command::Command RootCmd;
 
-// Set once at start-up, before any command module registers itself, and
-// never replaced.
+// Set once at start-up, before any command module registers itself. The
+// program never replaces it; tests and the dispatch fuzz target do, to
+// capture what a run prints.
 extern std::unique_ptr<util::printer::Printer> ResultPrinter;
 
 // Creates ResultPrinter (the first step of start-up).

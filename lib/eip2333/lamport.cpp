@@ -8,8 +8,10 @@
 // public-key hash, but the two chains are independent of each other, chunk
 // i can be hashed as soon as T(i+1) of its chain exists, and public-key block
 // k needs only digests 2k and 2k+1. The compression kernels advance up to
-// four independent chaining values at little more than the cost of one, so
-// each step of the schedule below runs what is ready side by side:
+// four independent chaining values in one call, which costs less than that
+// many calls where the CPU's SHA unit has room for them (compress.hpp gives
+// the measured figures of two kinds of CPU), so each step of the schedule
+// below runs what is ready side by side:
 //
 //   - while the chains run, every compression of one chain is paired with the
 //     same compression of the other, and beside them the next public-key

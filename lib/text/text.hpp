@@ -50,7 +50,7 @@ void AppendUtf8(std::string& out, char32_t c);
 [[nodiscard]] std::string QuoteUnlessShown(std::string_view s);
 
 // True when the text can be shown between back quotes as it is: ShowsAsIs
-// and no back quote (so no tab either).
+// (so no tab either, as Quote escapes it) and no back quote.
 [[nodiscard]] bool CanBackquote(std::string_view s) noexcept;
 
 // A run of this many hex digits in a row is too long to be any ordinary word,
