@@ -49,9 +49,6 @@ struct Blocks {
   // the object ready for a new message.
   static void FinishMac(HmacSha256& mac, DigestOut out) noexcept;
 
-  // As sha256::HashChunks, sizes checked.
-  static void HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept;
-
   // Blocks 2 onwards of HKDF-Expand, T(1) being already in out: T(i) =
   // HMAC(PRK, T(i-1) | info | i), each full T written into out and read back
   // from there as the next prefix. Through Update and Final: any info.

@@ -73,21 +73,4 @@ class Sha256 {
   std::uint64_t length_ = 0;
 };
 
-// The digest of each 32-byte chunk of `chunks`, in order, into `digests`;
-// the two may be the same buffer (each chunk is read before its digest is
-// written), but must not otherwise overlap. Fails with "chunks and digests
-// differ in size" unless both hold the same whole number of chunks.
-[[nodiscard]] error::Status HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests);
-
-namespace detail {
-void HashChunksChecked(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept;
-}  // namespace detail
-
-// The same for sizes that are part of the types, which cannot fail.
-template <std::size_t N>
-  requires(N != std::dynamic_extent && N % kDigestSize == 0)
-void HashChunks(std::span<const std::uint8_t, N> chunks, std::span<std::uint8_t, N> digests) noexcept {
-  detail::HashChunksChecked(chunks, digests);
-}
-
 }  // namespace orsolan::lib::sha256
