@@ -28,6 +28,7 @@
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/secret/secret.hpp"
 #include "lib/sha256/compress.hpp"
+#include "lib/sha256/hmac.hpp"
 #include "lib/sha256/sha256.hpp"
 
 namespace orsolan::lib::eip2333 {
@@ -44,9 +45,9 @@ constexpr std::size_t kPkDataBlocks = kPkSize / sha256::kBlockSize;
 static_assert(kPkSize % sha256::kBlockSize == 0, "the public key fills whole blocks, then one of padding");
 static_assert(kLamportChunkSize == kHashSize, "a chunk's digest takes the chunk's place");
 
-constexpr std::uint8_t kInnerPad = 0x36;
-constexpr std::uint8_t kOuterPad = 0x5c;
-constexpr std::size_t kLengthOffset = sha256::kBlockSize - 8;
+using sha256::detail::kInnerPad;
+using sha256::detail::kLengthOffset;
+using sha256::detail::kOuterPad;
 
 // Lanes per step: while the chains run, their two and one more; after them,
 // the public key's and one chunk's.

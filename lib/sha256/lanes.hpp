@@ -27,9 +27,6 @@
 
 namespace orsolan::lib::sha256::detail {
 
-// The byte offset of the 64-bit bit length in a message's last block.
-inline constexpr std::size_t kLengthOffset = kBlockSize - 8;
-
 // Up to this much info, T(i-1) | info | i of HKDF-Expand fits one block.
 inline constexpr std::size_t kMaxOneBlockInfo = kLengthOffset - kDigestSize - 2;
 

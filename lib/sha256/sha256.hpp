@@ -34,7 +34,10 @@ using DigestOut = std::span<std::uint8_t, kDigestSize>;
 class HmacSha256;
 namespace detail {
 struct Blocks;
-}
+
+// The byte offset of the 64-bit bit length in a message's last block.
+inline constexpr std::size_t kLengthOffset = kBlockSize - 8;
+}  // namespace detail
 
 // SHA-256 of a message given in pieces. Final writes the digest and starts a
 // new, empty message, so one object hashes any number of messages in turn.
