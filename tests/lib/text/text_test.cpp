@@ -71,6 +71,20 @@ TEST(IsValidUtf8, JudgesTheWholeText) {
   EXPECT_FALSE(IsValidUtf8("surrogate \xed\xa0\x80 inside"));
 }
 
+// Every byte value against the plain definition: the masks must give the
+// same answer as the comparisons they replace.
+TEST(HexDigitValue, EveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    unsigned want = 16;
+    if (c >= '0' && c <= '9') want = static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') want = static_cast<unsigned>(c - 'a') + 10U;
+    if (c >= 'A' && c <= 'F') want = static_cast<unsigned>(c - 'A') + 10U;
+    EXPECT_EQ(HexDigitValue(c), want) << "byte " << b;
+  }
+  static_assert(HexDigitValue('f') == 15 && HexDigitValue('g') == 16);
+}
+
 TEST(AppendUtf8, RoundTripsEveryScalarValue) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
