@@ -106,15 +106,6 @@ Rune DecodeRune(std::string_view s) noexcept {
   return {value, width, true};
 }
 
-bool IsValidUtf8(std::string_view s) noexcept {
-  while (!s.empty()) {
-    const Rune r = DecodeRune(s);
-    if (!r.valid) return false;
-    s.remove_prefix(r.width);
-  }
-  return true;
-}
-
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

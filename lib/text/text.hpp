@@ -26,8 +26,6 @@ struct Rune {
 // above U+10FFFF included) decodes alone as an invalid rune of width 1.
 [[nodiscard]] Rune DecodeRune(std::string_view s) noexcept;
 
-[[nodiscard]] bool IsValidUtf8(std::string_view s) noexcept;
-
 // The value of a hex digit ('0' to '9', 'a' to 'f', 'A' to 'F'), or 16 for any
 // other character: the one test of a hex digit, for the hex codec, integer
 // flag values and the withholding of hex runs. Computed with masks, with no

@@ -60,6 +60,16 @@ TEST(DecodeRune, EveryBoundary) {
   }
 }
 
+// Whether every character of s decodes: DecodeRune over a whole text.
+bool IsValidUtf8(std::string_view s) {
+  while (!s.empty()) {
+    const Rune r = DecodeRune(s);
+    if (!r.valid) return false;
+    s.remove_prefix(r.width);
+  }
+  return true;
+}
+
 TEST(IsValidUtf8, JudgesTheWholeText) {
   EXPECT_TRUE(IsValidUtf8(""));
   EXPECT_TRUE(IsValidUtf8("plain"));
