@@ -272,8 +272,10 @@ std::string OrsolanCliPage(lib::command::Command& root, const PageInfo& info) {
   page.append(".\\\" The manual page of orsolan-cli, generated from its command tree.\n");
   page.append(".TH ORSOLAN\\-CLI 1 ").append(info.date).append(" \"orsolan\\-cli ");
   page.append(Escape(info.version)).append("\" \"User Commands\"\n");
-  // No hyphenation and a ragged right margin: command names and flags stay whole.
-  page.append(".nh\n.ad l\n");
+  // No hyphenation and a ragged right margin: command names, flags and paths
+  // stay whole. The man macros turn hyphenation back on at every paragraph
+  // to the mode in register HY, so that is set to none as well as .nh.
+  page.append(".nh\n.nr HY 0\n.ad l\n");
   page.append(kName);
   page.append(".SH SYNOPSIS\n").append(Synopsis(root)).append(kHelpSynopsis);
   page.append(".SH DESCRIPTION\n").append(Paragraphs(root.Long())).append(".PP\n").append(kDescription);
