@@ -35,6 +35,11 @@ faults=(
   "the larger-y bit of a compressed public key inverted|lib/bls|s/BN_cmp(y.get(), otherY.get()) > 0)/BN_cmp(y.get(), otherY.get()) < 0)/|bls_public_key_test|path"
   "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
   "a failed write to standard output taken for success|cli/cmd|s/const int failure = lib::output::FlushAndCheck(streams.out);/const int failure = 0 * lib::output::FlushAndCheck(streams.out);/|cli_root_test e2e_output_test|dispatch"
+  "SIGINT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGINT, *//|e2e_terminal_test|"
+  "SIGQUIT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGQUIT, *//|e2e_terminal_test|"
+  "SIGHUP at the seed prompt not handled: echo stays off|cli/util/secretinput|s/{SIGHUP, */{/|e2e_terminal_test|"
+  "SIGTERM at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGTERM, *//|e2e_terminal_test|"
+  "Ctrl-Z at the seed prompt not handled: the terminal is not given back|cli/util/secretinput|s/^  install(SIGTSTP, onJobControlSignal);$/  {}/|e2e_terminal_test|"
   "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(withhold::Withhold(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
 )
 
