@@ -10,8 +10,12 @@
 #include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/parallel/parallel.hpp"
+#include "lib/random/random.hpp"
 
 namespace orsolan {
+
+static_assert(kSecretKeySize == lib::bls::kSecretKeySize && kPublicKeySize == lib::bls::kPublicKeySize,
+              "orsolan.hpp holds the BLS layer's sizes as numbers");
 
 // ---- BLS set-up and account keys ------------------------------------------
 
@@ -171,7 +175,7 @@ Status ForEachAccountPublicKey(std::optional<std::span<const std::uint8_t>> seed
 
 Result<Seed> GenerateNewSeed() {
   Seed seed;
-  if (auto filled = lib::bip39::FillEntropy(seed.span()); !filled) return lib::error::Fail(filled.error());
+  if (auto filled = lib::random::Fill(seed.span()); !filled) return lib::error::Fail(filled.error());
   return seed;
 }
 

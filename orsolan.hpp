@@ -10,7 +10,6 @@
 #include <optional>
 #include <span>
 
-#include "lib/bls/bls.hpp"
 #include "lib/error/error.hpp"
 #include "lib/secret/secret.hpp"
 
@@ -21,9 +20,9 @@ using lib::error::Result;
 using lib::error::Status;
 
 inline constexpr std::size_t kSeedSize = 32;
-inline constexpr std::size_t kSecretKeySize = lib::bls::kSecretKeySize;
+inline constexpr std::size_t kSecretKeySize = 32;  // lib::bls::kSecretKeySize
 
-inline constexpr std::size_t kPublicKeySize = lib::bls::kPublicKeySize;
+inline constexpr std::size_t kPublicKeySize = 48;  // lib::bls::kPublicKeySize
 // The highest account index a path component can hold (2^31 - 1).
 inline constexpr std::int64_t kLastAccountIndex = 2147483647;
 

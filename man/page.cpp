@@ -206,6 +206,21 @@ after anything else the command wrote there, a lack of memory
 or a failure to set up the BLS library
 at start-up, which is reported on standard error as a line stamped with the
 local date and time.
+.SH ENVIRONMENT
+.B orsolan\-cli
+has no environment variables of its own. As the process starts, the libraries
+it is built on read these:
+.TP
+.B GLIBC_TUNABLES
+the C library's tuning of its allocator and other parts;
+.TP
+.BR LD_LIBRARY_PATH ", " LD_PRELOAD
+the loader's search path and extra libraries, in a dynamically linked build
+(LD_PRELOAD loads other code into the process);
+.TP
+.B OPENSSL_ia32cap
+OpenSSL's CPU feature mask, which selects the machine instructions it uses but
+not its results.
 .SH COMPATIBILITY
 Keys made with
 .B orsolan\-cli
@@ -353,6 +368,16 @@ orsolan\-cli portfolio account pubkey \-\-seed \- \-\-index 0 \-\-count 10 <seed
 .EE
 )roff";
 
+// Last, as is usual.
+constexpr const char* kSeeAlso = R"roff(.SH SEE ALSO
+.BR ps (1),
+.BR proc (5)
+(what other users see of a command line),
+.BR getrandom (2)
+(where new seeds come from),
+.BR umask (1p).
+)roff";
+
 }  // namespace
 
 std::string OrsolanCliPage(lib::command::Command& root, const PageInfo& info) {
@@ -360,13 +385,16 @@ std::string OrsolanCliPage(lib::command::Command& root, const PageInfo& info) {
   page.append(".\\\" The manual page of orsolan-cli, generated from its command tree.\n");
   page.append(".TH ORSOLAN\\-CLI 1 ").append(info.date).append(" \"orsolan\\-cli ");
   page.append(Escape(info.version)).append("\" \"User Commands\"\n");
-  // No hyphenation and a ragged right margin: command names and flags stay whole.
-  page.append(".nh\n.ad l\n");
+  // No hyphenation and a ragged right margin: command names, flags and paths
+  // stay whole. The man macros turn hyphenation back on at every paragraph
+  // to the mode in register HY, so that is set to none as well as .nh.
+  page.append(".nh\n.nr HY 0\n.ad l\n");
   page.append(kName);
   page.append(".SH SYNOPSIS\n").append(Synopsis(root)).append(kHelpSynopsis);
   page.append(".SH DESCRIPTION\n").append(Paragraphs(root.Long())).append(".PP\n").append(kDescription);
   page.append(".SH COMMANDS\n").append(CommandsSection(root));
   page.append(kAfterCommands);
+  page.append(kSeeAlso);
   return page;
 }
 

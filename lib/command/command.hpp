@@ -13,8 +13,10 @@
 // temporary children before it returns, so Execute may be called again in
 // the same process, though not from inside a run operation. Values given on
 // the command line may be secrets: the library wipes its copies of the words
-// and of text values when it lets go of them. Nothing here throws; not
-// thread-safe.
+// and of text values when it lets go of them. Nothing here throws but
+// std::bad_alloc from building texts and trees; Execute catches it, and any
+// exception a run operation lets out, and ends the invocation with an error
+// ("out of memory" for the first). Not thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -41,8 +41,8 @@ std::string Section(const std::string& page, const std::string& title) {
 
 TEST(OrsolanCliPage, SectionsInOrder) {
   EXPECT_EQ(Requests(Page(), ".SH "),
-            (std::vector<std::string>{"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "COMPATIBILITY",
-                                      "SECURITY", "EXAMPLES"}));
+            (std::vector<std::string>{"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "EXIT STATUS", "ENVIRONMENT",
+                                      "COMPATIBILITY", "SECURITY", "EXAMPLES", "SEE ALSO"}));
 }
 
 TEST(OrsolanCliPage, HeaderCarriesDateAndVersion) {

@@ -1,6 +1,7 @@
 #include "cli/util/printer/printer.hpp"
 
 #include <cxxabi.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <exception>
