@@ -38,7 +38,7 @@ build_suite build-test -DCMAKE_BUILD_TYPE=Release -DORSOLAN_BUILD_BENCH=ON  # th
 echo "== secret hygiene of the dynamically linked release build"
 cmake -S . -B build-dynamic -DCMAKE_BUILD_TYPE=Release -DORSOLAN_STATIC=OFF -DORSOLAN_WERROR=ON >/dev/null
 cmake --build build-dynamic -j "$jobs" \
-  --target orsolan-cli core_hygiene_test cli_hygiene_test e2e_cmdline_test >/dev/null
+  --target orsolan-cli core_hygiene_test cli_hygiene_test e2e_cmdline_test e2e_hygiene_test >/dev/null
 ctest --test-dir build-dynamic --output-on-failure -j "$jobs" --no-tests=error \
   -R '^(Hygiene\.|RunningProgram\.|link_hardening$)'
 

@@ -11,6 +11,7 @@
 #include "lib/command/flagword.hpp"
 #include "lib/output/output.hpp"
 #include "lib/secret/secret.hpp"
+#include "lib/secret/traces.hpp"
 
 namespace orsolan::cli::cmd {
 
@@ -121,6 +122,10 @@ void Execute(int argc, char** argv) {
   ScrubSeedValues(argc, argv);
   const int status = copied ? ExecuteWith(args, streams) : settle(outOfMemory(streams), streams);
   for (std::string& arg : args) lib::secret::WipeString(arg);
+  // Whatever the invocation did, what it left in the dead stack and in the
+  // registers is gone before the exit handlers run and copy them on.
+  lib::secret::WipeUsedStack();
+  lib::secret::ClearScratchRegisters();
   if (status != EXIT_SUCCESS) std::exit(EXIT_FAILURE);
 }
 
