@@ -1,8 +1,10 @@
 #include "lib/secret/traces.hpp"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,11 +72,31 @@ std::uintptr_t UsedStackBottom() noexcept {
   if (sp == 0 || pageSize <= 0) return 0;
   const auto page = static_cast<std::uintptr_t>(pageSize);
   const std::uintptr_t top = sp & ~(page - 1);
-  // The stack's mapping ends somewhere below: the largest number of pages
-  // below `top` that mincore accepts (it fails on an unmapped page).
+  // The main thread's stack mapping is followed by unmapped space (the
+  // kernel keeps a gap below it), found as the largest number of pages
+  // below `top` that mincore accepts (it fails on an unmapped page). Another
+  // thread's stack has a guard page below it, mapped but never to be
+  // written, and maybe another mapping below that: its bounds come from the
+  // thread library.
+  std::size_t limit = kMaxPages;
+  if (gettid() != getpid()) {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+    void* low = nullptr;
+    std::size_t size = 0;
+    std::size_t guard = 0;
+    const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0 &&
+                       pthread_attr_getguardsize(&attributes, &guard) == 0;
+    pthread_attr_destroy(&attributes);
+    // glibc counts the guard in the stack; other thread libraries may not,
+    // so it is left out either way, with a page more in doubt.
+    const std::uintptr_t usable = reinterpret_cast<std::uintptr_t>(low) + guard + page;
+    if (!known || top <= usable) return 0;
+    limit = std::min<std::size_t>(limit, (top - usable) / page);
+  }
   std::array<unsigned char, kMaxPages> resident{};
   std::size_t mapped = 0;
-  std::size_t unmapped = kMaxPages + 1;
+  std::size_t unmapped = limit + 1;
   while (unmapped - mapped > 1) {
     const std::size_t pages = mapped + (unmapped - mapped) / 2;
     if (pages * page <= top &&

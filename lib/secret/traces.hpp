@@ -5,9 +5,9 @@
 // the shared libraries, whose own calls are still bound lazily, and the
 // dynamic linker's lookup saves every vector register on the stack. A
 // program calls these once its secret work is over (both), and may call them
-// at any point where no secret is live in its own frames. Not for a thread
-// other than the main one (the stack found is the caller's, whichever it is,
-// but only the main thread's is grown on demand by the kernel).
+// at any point where no secret is live in its own frames, on any thread: a
+// worker thread that did secret work calls them as it ends, as its stack
+// stays in the process (the thread library keeps it for the next thread).
 #pragma once
 
 #include <cstdint>

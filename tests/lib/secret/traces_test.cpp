@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -73,6 +74,23 @@ TEST(WipeUsedStack, ClearsDeadFramesAndKeepsLiveOnesAndUntouchedPages) {
   EXPECT_EQ(PatternBytesAt(planted), 0U);
   EXPECT_TRUE(std::all_of(live.begin(), live.end(), [](unsigned char b) { return b == 0xc3; }));
   EXPECT_EQ(ResidentPagesBelow(reinterpret_cast<std::uintptr_t>(live.data())), residentBefore);
+}
+
+// A worker thread's stack lies between a guard page and, maybe, another
+// mapping: the wipe stays within the thread's own stack.
+TEST(WipeUsedStack, ClearsTheDeadFramesOfAWorkerThread) {
+  if (kUnderAsan) GTEST_SKIP() << "the wipe is off under AddressSanitizer";
+  std::size_t before = 0;
+  std::size_t after = 0;
+  std::thread worker([&] {
+    const std::uintptr_t planted = PlantDeepFrame();
+    before = PatternBytesAt(planted);
+    WipeUsedStack();
+    after = PatternBytesAt(planted);
+  });
+  worker.join();
+  EXPECT_EQ(before, kPlanted);
+  EXPECT_EQ(after, 0U);
 }
 
 #if defined(__x86_64__)
