@@ -24,9 +24,6 @@
 namespace orsolan::lib::secret {
 namespace {
 
-// How far down the stack is searched: 2 MiB of 4 KiB pages, more than any
-// command uses (a derivation about 40 KiB).
-constexpr std::size_t kMaxPages = 512;
 
 #if defined(__x86_64__)
 struct VectorUnits {
@@ -67,6 +64,9 @@ std::uintptr_t UsedStackBottom() noexcept {
 #if defined(ORSOLAN_UNDER_ASAN) || !(defined(__x86_64__) || defined(__aarch64__))
   return 0;
 #else
+  // How far down the stack is searched: 2 MiB of 4 KiB pages, far more than
+  // the deepest command goes.
+  constexpr std::size_t kMaxPages = 512;
   const auto sp = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   const long pageSize = sysconf(_SC_PAGESIZE);
   if (sp == 0 || pageSize <= 0) return 0;
