@@ -17,6 +17,9 @@ constexpr const char* kHelpSynopsis = R"roff(.SY orsolan\-cli
 .RI [ command " ...]"
 .B \-\-help
 .YS
+.SY orsolan\-cli
+.B \-\-version
+.YS
 )roff";
 
 constexpr const char* kDescription = R"roff(.B orsolan\-cli
@@ -25,6 +28,16 @@ BIP-39 mnemonic of 24 English words, and derives the BLS12-381 secret key of
 an account from a seed and an account index by EIP-2333, along the path
 m/12381/3600/0/0/\fIindex\fR.
 The key is written as 64 lower-case hexadecimal digits.
+.B portfolio account pubkey
+writes an account's public key instead, the BLS12-381 G1 point of that secret
+key in the 48-byte compressed form Ethereum uses, as 96 lower-case
+hexadecimal digits.
+With
+.BI \-\-count " count"
+both write the keys of that many accounts from the index on, one line per
+account in index order, each as soon as it is ready; a count below 1 or a last
+index above 2147483647 is refused before anything is read or derived.
+The accounts of a range are derived on every CPU the process may use.
 .PP
 Each invocation runs one command.
 A seed on the command line is hexadecimal, in either case; an account needs a
@@ -37,19 +50,25 @@ The seed value
 .B \-
 .RB ( "\-\-seed \-" )
 reads the seed from standard input instead, for
-.B portfolio account create
-and for
+.BR "portfolio account create" ,
+.B portfolio account pubkey
+and
 .BR "portfolio seed generate \-\-mnemonic" :
 one line, up to its line break (a carriage return just before it is dropped)
 or the end of input, of at most 131072 bytes, taken as if it had been given on
 the command line.
-Whatever follows the first line break is ignored.
+Only further line breaks may follow it: a second line, such as the rest of a
+wrapped seed, is an error.
 When standard input is a terminal, the program writes the prompt
 .RB \(lq "Seed: " \(rq
-to standard error and does not echo what is typed; the terminal is restored
-afterwards, also when the program is interrupted.
-No input at all, a line of more than 131072 bytes, or standard input that
-cannot be read is an error; an empty line is an empty seed, which has no
+to the controlling terminal,
+.IR /dev/tty ,
+and reads the seed from there without echoing it, whatever mode the terminal
+was in; the terminal is restored afterwards, and what was typed and not read
+is discarded, also when a signal ends the program.
+After a stop (Ctrl-Z), what was typed is dropped and the prompt starts again.
+No input at all, more than one line, a line of more than 131072 bytes, or
+standard input that cannot be read is an error; an empty line is an empty seed, which has no
 account and no mnemonic, and never a request for a new seed.
 Without
 .BR \-\-mnemonic ,
@@ -75,6 +94,11 @@ and
 .B orsolan\-cli help
 .I command ...
 shows the same help.
+.B orsolan\-cli \-\-version
+(or
+.BR \-v )
+writes
+.RI \(lqorsolan\-cli\~version\~ version \(rq.
 The tool reads no files (standard input only for
 .BR "\-\-seed \-" ),
 keeps no state between runs and uses no network: the mnemonic is the seed in
@@ -232,6 +256,12 @@ echoed:
 .PP
 .EX
 orsolan\-cli portfolio account create \-\-seed \- \-\-index 1
+.EE
+.PP
+The public keys of accounts 0 to 9, one per line:
+.PP
+.EX
+orsolan\-cli portfolio account pubkey \-\-seed \- \-\-index 0 \-\-count 10 <seed.hex
 .EE
 )roff";
 

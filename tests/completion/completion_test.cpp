@@ -167,7 +167,7 @@ const std::vector<Case>& Cases() {
       {"RootWords", "orsolan-cli ", {"help", "portfolio"}},
       {"GroupWords", "orsolan-cli portfolio ", {"account", "seed"}},
       {"GroupWordPrefix", "orsolan-cli portfolio s", {"seed"}},
-      {"NestedGroupWords", "orsolan-cli portfolio account ", {"create"}},
+      {"NestedGroupWords", "orsolan-cli portfolio account ", {"create", "pubkey"}},
       {"NoMatchingWord", "orsolan-cli portfolio x", {}},
       {"HelpTopicWords", "orsolan-cli help ", {"portfolio"}},
       {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "seed"}},
@@ -175,12 +175,12 @@ const std::vector<Case>& Cases() {
       {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--", {"--help", "--index", "--seed"}},
-      {"LeafShortAndLongFlags", kCreate + "-", {"--help", "--index", "--seed", "-h"}},
+      {"LeafLongFlags", kCreate + "--", {"--count", "--help", "--index", "--seed"}},
+      {"LeafShortAndLongFlags", kCreate + "-", {"--count", "--help", "--index", "--seed", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--help", "--seed"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--help", "--index"}},
-      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--help", "--index"}},
+      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--count", "--help", "--seed"}},
+      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--count", "--help", "--index"}},
+      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--count", "--help", "--index"}},
       {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
       {"NothingForAPartialSeedValue", kCreate + "--seed 00", {}},
@@ -230,8 +230,8 @@ std::vector<std::string> CreateRequest(std::vector<std::string> after) {
 }
 
 const std::vector<MaskCase>& MaskCases() {
-  const std::vector<std::string> createFlagsButSeed = {"--help", "--index"};
-  const std::vector<std::string> createFlags = {"--help", "--index", "--seed"};
+  const std::vector<std::string> createFlagsButSeed = {"--count", "--help", "--index"};
+  const std::vector<std::string> createFlags = {"--count", "--help", "--index", "--seed"};
   static const std::vector<MaskCase> cases = {
       // The value under the cursor.
       {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
@@ -259,10 +259,10 @@ const std::vector<MaskCase>& MaskCases() {
       {"JoinedSeedBeforeTheCommandWords", "orsolan-cli --seed=" + kSeed + " portfolio a", kSeed,
        {"--seed=0", "portfolio", "a"}, {"account"}},
       {"SeedBetweenCommandWords", "orsolan-cli portfolio --seed " + kSeed + " account ", kSeed,
-       {"portfolio", "--seed", "0", "account", ""}, {"create"}},
+       {"portfolio", "--seed", "0", "account", ""}, {"create", "pubkey"}},
       // Words after the cursor are never passed.
       {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
-       {"--help", "--seed"}, 1 + 7 + 32},
+       {"--count", "--help", "--seed"}, 1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},

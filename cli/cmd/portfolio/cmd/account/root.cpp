@@ -2,7 +2,9 @@
 
 #include "cli/cmd/portfolio/cmd/account/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
+#include "cli/cmd/portfolio/cmd/account/pubkey.hpp"
 #include "cli/cmd/portfolio/root.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
 
@@ -14,9 +16,12 @@ lib::command::Command Command({
 });
 
 lib::error::Status Register() {
-  if (auto added = flag::AddIndexFlag(generateCmd); !added) return added;
-  if (auto added = flag::AddSeedFlag(generateCmd); !added) return added;
-  Command.AddCommand(generateCmd);
+  for (lib::command::Command* leaf : {&generateCmd, &pubkeyCmd}) {
+    if (auto added = flag::AddIndexFlag(*leaf); !added) return added;
+    if (auto added = flag::AddSeedFlag(*leaf); !added) return added;
+    if (auto added = util::rangeflag::AddCountFlag(*leaf); !added) return added;
+    Command.AddCommand(*leaf);
+  }
   portfolio::Command.AddCommand(Command);
   return {};
 }

@@ -5,7 +5,6 @@
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
-constexpr const char* kIndexFlag = "index";
 constexpr const char* kSeedFlag = "seed";
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 
-#include <unistd.h>
-
-#include "cli/util/seedinput/seedinput.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
+#include "cli/util/secretinput/seed.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
@@ -15,30 +14,58 @@ using lib::error::Status;
 using lib::error::Wrap;
 
 Status Account::Create(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
-  const auto index = flag::GetIndexFlagValue(cmd);
-  if (!index) return Fail(index.error());
+  if (!util::rangeflag::CountGiven(cmd)) {
+    const auto index = flag::GetIndexFlagValue(cmd);
+    if (!index) return Fail(index.error());
+    return withSeed(cmd, [&](std::span<const std::uint8_t> seed) -> Status {
+      const auto key = CreateAccount(seed, *index);
+      if (!key) return Fail(Wrap("failed to create account", key.error()));
+      printer.Text(lib::hex::Encode(key->span()).view());
+      return {};
+    });
+  }
+
+  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
+  if (!range) return Fail(range.error());
+  return withSeed(cmd, [&](std::span<const std::uint8_t> seed) -> Status {
+    const Status ranged = ForEachAccount(seed, range->first, range->count, [&](std::int64_t, const SecretKey& key) {
+      return writeRangeLine(lib::hex::Encode(key.span()).view());
+    });
+    // A failed write is reported with every other write failure, once the
+    // invocation's output is checked.
+    if (!ranged && !writeFailed) return Fail(Wrap("failed to create account", ranged.error()));
+    return {};
+  });
+}
+
+Status Account::withSeed(lib::command::Command& cmd, const SeedUse& use) {
   auto seedText = flag::GetSeedFlagValue(cmd);
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
   const lib::secret::WipeOnExit wipeSeedText(*seedText);
 
-  if (*seedText == util::seedinput::kFromStandardInput) {
-    const auto typed = util::seedinput::ReadSeedText(STDIN_FILENO);
-    if (!typed) return Fail(Wrap("failed to read the seed from standard input", typed.error()));
-    return createFrom(typed->view(), *index);
+  const auto decodeAndUse = [&use](std::string_view text) -> Status {
+    // An empty text decodes to a present, empty seed, which the derivation
+    // then refuses as too short.
+    const auto seed = lib::hex::Decode(text);
+    if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
+    return use(seed->span());
+  };
+  if (*seedText == util::secretinput::kSeedFromStandardInput) {
+    const auto typed = util::secretinput::ReadSeedFromStandardInput();
+    if (!typed) return Fail(typed.error());
+    return decodeAndUse(typed->view());
   }
-  return createFrom(*seedText, *index);
+  return decodeAndUse(*seedText);
 }
 
-Status Account::createFrom(std::string_view seedText, std::int64_t index) {
-  // An empty text decodes to a present, empty seed, which the derivation
-  // then refuses as too short.
-  const auto seed = lib::hex::Decode(seedText);
-  if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
-  const auto key = CreateAccount(seed->span(), index);
-  if (!key) return Fail(Wrap("failed to create account", key.error()));
-
-  printer.Text(lib::hex::Encode(key->span()).view());
-  return {};
+Status Account::writeRangeLine(std::string_view hex) {
+  printer.Text(hex);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFlush < kRangeFlushInterval) return {};
+  lastFlush = now;
+  if (printer.Flush()) return {};
+  writeFailed = true;
+  return Fail("write failed");
 }
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account::handler
