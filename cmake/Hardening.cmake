@@ -5,13 +5,15 @@
 #     branch tracking and shadow stack marks on x86 (-fcf-protection), branch
 #     target identification and return address signing on Arm
 #     (-mbranch-protection=standard);
-#   - checked forms of the C library's buffer functions (_FORTIFY_SOURCE=3,
+#   - checked forms of the C library's buffer functions (_FORTIFY_SOURCE=2,
 #     the __*_chk functions), which need optimisation to see object sizes: a
 #     Debug build has none, and neither has a sanitized build, whose
 #     interceptors check the same accesses and would lose sight of calls the
-#     checked forms replace. -U first, so flags that define the macro already
-#     (dpkg-buildflags' CPPFLAGS, a compiler that predefines it) give no
-#     redefinition warning; the stronger level wins.
+#     checked forms replace. Level 2, Debian's own: level 3 takes a block's
+#     size from the malloc call that made it, and so stops code that fills
+#     the whole of malloc_usable_size(), as the tests' allocation hooks do.
+#     -U first, so flags that define the macro already (dpkg-buildflags'
+#     CPPFLAGS, a compiler that predefines it) give no redefinition warning.
 # ORSOLAN_FORTIFY tells the link test (tests/link) whether to expect them.
 include(CheckCXXCompilerFlag)
 
@@ -19,7 +21,7 @@ include(CheckCXXCompilerFlag)
 # dpkg-buildflags gives them with every hardening feature on, for the
 # architecture the build is for (a cross build gets that architecture's set).
 # They go where a Debian build's CXXFLAGS and LDFLAGS go, before the build
-# type's flags and the project's, which may only strengthen them. Two are
+# type's flags and the project's, which keep them or strengthen them. Two are
 # left out: -g, as cpack strips the program and no debug package is made, and
 # the map of the directory dpkg-buildflags runs in, which
 # cmake/Reproducible.cmake's maps of the tree and the build replace.
@@ -67,5 +69,5 @@ endif()
 set(ORSOLAN_FORTIFY OFF)
 if(NOT ORSOLAN_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(ORSOLAN_FORTIFY ON)
-  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3)
+  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
 endif()

@@ -17,11 +17,6 @@ namespace {
 
 const std::string kSeed = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
 
-std::string Chomped(std::string text) {
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 std::string BytesOfHex(const std::string& hex) {
   const std::vector<std::uint8_t> bytes = tests::BytesFromHex(hex);
   return {bytes.begin(), bytes.end()};
@@ -56,17 +51,27 @@ struct Secret {
   std::size_t width;
 };
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 // What each row printed and was given, from its output: hex digits and raw
 // bytes in pieces of 8 (32 bits of a key, more than chance gives), words in
 // pieces of 16, as every single word of a mnemonic is in the program's list.
-std::vector<Secret> SecretsOf(const std::string& printed, bool mnemonic, bool givenSeed) {
+// Each line of a range is a secret of its own.
+std::vector<Secret> SecretsOf(const std::string& out, bool mnemonic, bool givenSeed) {
   std::vector<Secret> secrets;
-  if (mnemonic) {
-    secrets.push_back({"the printed mnemonic", printed, 16});
-    secrets.push_back({"the mnemonic's entropy", EntropyOf(printed), 8});
-  } else {
-    secrets.push_back({"the printed hex", printed, 8});
-    secrets.push_back({"the printed bytes", BytesOfHex(printed), 8});
+  for (const std::string& line : Lines(out)) {
+    if (mnemonic) {
+      secrets.push_back({"the printed mnemonic", line, 16});
+      secrets.push_back({"the mnemonic's entropy", EntropyOf(line), 8});
+    } else {
+      secrets.push_back({"the printed hex " + line.substr(0, 8), line, 8});
+      secrets.push_back({"the printed bytes of " + line.substr(0, 8), BytesOfHex(line), 8});
+    }
   }
   if (givenSeed) {
     secrets.push_back({"the seed text", kSeed, 8});
@@ -81,7 +86,14 @@ struct Row {
   std::string input;  // on standard input, through a pipe
   bool mnemonic;
   bool givenSeed;
+  // Secret keys the row derives without printing them (a public key's),
+  // as `account create` with these arguments prints them.
+  std::vector<std::string> unprinted = {};
 };
+
+// A range long enough to be made by worker threads on a machine with more
+// than one CPU, which derive on stacks of their own.
+const std::string kCount = "24";
 
 TEST(Hygiene, NoPrintedOrGivenSecretIsInMemoryAtExit) {
 #ifdef ORSOLAN_PROGRAM_SANITIZED
@@ -97,6 +109,10 @@ TEST(Hygiene, NoPrintedOrGivenSecretIsInMemoryAtExit) {
        true},
       {"the mnemonic of a seed on standard input", {"portfolio", "seed", "generate", "--mnemonic", "--seed", "-"},
        kSeed, true, true},
+      {"a range of account keys", {"portfolio", "account", "create", "--seed", kSeed, "--index=5", "--count", kCount},
+       "", false, true},
+      {"the public keys of a range", {"portfolio", "account", "pubkey", "--seed", kSeed, "--index=5", "--count", kCount},
+       "", false, true, {"portfolio", "account", "create", "--seed", kSeed, "--index=5", "--count", kCount}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -114,9 +130,16 @@ TEST(Hygiene, NoPrintedOrGivenSecretIsInMemoryAtExit) {
     // The search reaches the stack: the arguments are still there, scrubbed.
     ASSERT_FALSE(r.memory.Holding("portfolio").empty());
 
-    const std::string printed = Chomped(r.out);
-    for (const Secret& secret : SecretsOf(printed, row.mnemonic, row.givenSeed)) {
-      ASSERT_GE(secret.bytes.size(), secret.width) << secret.name << " of: " << printed.size() << " bytes printed";
+    // A public key is not secret; the keys it comes from are.
+    std::vector<Secret> secrets = SecretsOf(row.unprinted.empty() ? r.out : "", row.mnemonic, row.givenSeed);
+    if (!row.unprinted.empty()) {
+      const ProcessResult keys = RunProcess(kProgram, row.unprinted);
+      ASSERT_EQ(keys.exitStatus, 0) << keys.err;
+      ASSERT_EQ(Lines(keys.out).size(), Lines(r.out).size());
+      for (const std::string& key : Lines(keys.out)) secrets.push_back({"the unprinted key " + key.substr(0, 8), BytesOfHex(key), 8});
+    }
+    for (const Secret& secret : secrets) {
+      ASSERT_GE(secret.bytes.size(), secret.width) << secret.name << " of: " << r.out.size() << " bytes printed";
       std::vector<std::size_t> starts;
       for (std::size_t at = 0; at + secret.width <= secret.bytes.size(); at += secret.width) starts.push_back(at);
       if (secret.bytes.size() % secret.width != 0) starts.push_back(secret.bytes.size() - secret.width);
