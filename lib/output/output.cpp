@@ -40,7 +40,8 @@ const State* stateOf(const std::FILE* stream) noexcept {
 void wipeIfBuffered(State& state, const char* buf, std::size_t size) noexcept {
   const char* const begin = state.buffer.data();
   const char* const end = begin + state.buffer.size();
-  if (buf >= begin && buf < end) secret::Wipe(state.buffer.data() + (buf - begin), std::min(size, static_cast<std::size_t>(end - buf)));
+  if (buf >= begin && buf < end)
+    secret::Wipe(state.buffer.data() + (buf - begin), std::min(size, static_cast<std::size_t>(end - buf)));
 }
 
 // Writes all of buf or fails: a short write is continued, an interrupted one

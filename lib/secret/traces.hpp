@@ -36,9 +36,7 @@ void ZeroStackDownTo(std::uintptr_t bottom) noexcept;
 // in a build under AddressSanitizer, which keeps its own books on the stack,
 // or on a processor it does not know. Inline, so that no frame of its own is
 // left above the area it clears.
-[[gnu::always_inline]] inline void WipeUsedStack() noexcept {
-  detail::ZeroStackDownTo(detail::UsedStackBottom());
-}
+[[gnu::always_inline]] inline void WipeUsedStack() noexcept { detail::ZeroStackDownTo(detail::UsedStackBottom()); }
 
 // Sets to zero every vector register, whatever its width (SSE, AVX and
 // AVX-512 on x86-64, as the processor has them; NEON on Arm), and the

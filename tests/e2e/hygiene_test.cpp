@@ -38,7 +38,8 @@ std::string EntropyOf(const std::string& mnemonic) {
   }
   if (bits.size() != 264) return {};
   std::string entropy;
-  for (std::size_t i = 0; i < 256; i += 8) entropy.push_back(static_cast<char>(std::stoul(bits.substr(i, 8), nullptr, 2)));
+  for (std::size_t i = 0; i < 256; i += 8)
+    entropy.push_back(static_cast<char>(std::stoul(bits.substr(i, 8), nullptr, 2)));
   return entropy;
 }
 
@@ -101,18 +102,34 @@ TEST(Hygiene, NoPrintedOrGivenSecretIsInMemoryAtExit) {
 #endif
   const std::vector<Row> rows = {
       {"an account key", {"portfolio", "account", "create", "--seed", kSeed, "--index", "3"}, "", false, true},
-      {"an account key, the seed on standard input", {"portfolio", "account", "create", "--seed", "-", "--index=3"},
-       kSeed + "\n", false, true},
+      {"an account key, the seed on standard input",
+       {"portfolio", "account", "create", "--seed", "-", "--index=3"},
+       kSeed + "\n",
+       false,
+       true},
       {"a new seed", {"portfolio", "seed", "generate"}, "", false, false},
       {"a new seed's mnemonic", {"portfolio", "seed", "generate", "--mnemonic"}, "", true, false},
-      {"the mnemonic of a given seed", {"portfolio", "seed", "generate", "--mnemonic", "--seed=" + kSeed}, "", true,
+      {"the mnemonic of a given seed",
+       {"portfolio", "seed", "generate", "--mnemonic", "--seed=" + kSeed},
+       "",
+       true,
        true},
-      {"the mnemonic of a seed on standard input", {"portfolio", "seed", "generate", "--mnemonic", "--seed", "-"},
-       kSeed, true, true},
-      {"a range of account keys", {"portfolio", "account", "create", "--seed", kSeed, "--index=5", "--count", kCount},
-       "", false, true},
-      {"the public keys of a range", {"portfolio", "account", "pubkey", "--seed", kSeed, "--index=5", "--count", kCount},
-       "", false, true, {"portfolio", "account", "create", "--seed", kSeed, "--index=5", "--count", kCount}},
+      {"the mnemonic of a seed on standard input",
+       {"portfolio", "seed", "generate", "--mnemonic", "--seed", "-"},
+       kSeed,
+       true,
+       true},
+      {"a range of account keys",
+       {"portfolio", "account", "create", "--seed", kSeed, "--index=5", "--count", kCount},
+       "",
+       false,
+       true},
+      {"the public keys of a range",
+       {"portfolio", "account", "pubkey", "--seed", kSeed, "--index=5", "--count", kCount},
+       "",
+       false,
+       true,
+       {"portfolio", "account", "create", "--seed", kSeed, "--index=5", "--count", kCount}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -136,7 +153,8 @@ TEST(Hygiene, NoPrintedOrGivenSecretIsInMemoryAtExit) {
       const ProcessResult keys = RunProcess(kProgram, row.unprinted);
       ASSERT_EQ(keys.exitStatus, 0) << keys.err;
       ASSERT_EQ(Lines(keys.out).size(), Lines(r.out).size());
-      for (const std::string& key : Lines(keys.out)) secrets.push_back({"the unprinted key " + key.substr(0, 8), BytesOfHex(key), 8});
+      for (const std::string& key : Lines(keys.out))
+        secrets.push_back({"the unprinted key " + key.substr(0, 8), BytesOfHex(key), 8});
     }
     for (const Secret& secret : secrets) {
       ASSERT_GE(secret.bytes.size(), secret.width) << secret.name << " of: " << r.out.size() << " bytes printed";

@@ -188,8 +188,8 @@ void takeMemory(pid_t pid, MemoryAtExit& memory) {
     MemoryRegion region{.name = name, .start = start, .bytes = std::string(end - start, '\0')};
     const ssize_t got = pread(mem, region.bytes.data(), region.bytes.size(), static_cast<off_t>(start));
     if (got != static_cast<ssize_t>(region.bytes.size())) {
-      memory.whyNot = "cannot read " + range + " " + name + " of " + proc + "/mem: " +
-                      (got < 0 ? std::strerror(errno) : "a short read");
+      memory.whyNot = "cannot read " + range + " " + name + " of " + proc +
+                      "/mem: " + (got < 0 ? std::strerror(errno) : "a short read");
       close(mem);
       return;
     }

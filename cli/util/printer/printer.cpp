@@ -70,8 +70,8 @@ lib::error::Result<lib::secret::String> JsonValue::Encode() const {
     // released: dump() would return a std::string, whose growth leaves
     // copies in freed memory.
     std::vector<char, lib::secret::WipingAllocator<char>> encoded;
-    nlohmann::detail::serializer<nlohmann::ordered_json> serializer(nlohmann::detail::output_adapter<char>(encoded), ' ',
-                                                                     nlohmann::ordered_json::error_handler_t::strict);
+    nlohmann::detail::serializer<nlohmann::ordered_json> serializer(
+        nlohmann::detail::output_adapter<char>(encoded), ' ', nlohmann::ordered_json::error_handler_t::strict);
     serializer.dump(json, true, false, 2);
     return EscapeHtmlCharacters(std::string_view(encoded.data(), encoded.size()));
   } catch (const std::exception& e) {

@@ -117,10 +117,10 @@ TEST(CheckedStream, LeavesNoCopyOfWhatItWroteInItsBuffer) {
     bool closeInsteadOfFlush;
     std::string reaches;
   };
-  for (const Case& c : {Case{"flushed to a pipe", pipe.fds[1], false, secret + "\n"},
-                        Case{"closed on a pipe", pipe.fds[1], true, secret + "\n"},
-                        Case{"flushed to a full device", full, false, ""},
-                        Case{"closed on a full device", full, true, ""}}) {
+  for (const Case& c :
+       {Case{"flushed to a pipe", pipe.fds[1], false, secret + "\n"},
+        Case{"closed on a pipe", pipe.fds[1], true, secret + "\n"}, Case{"flushed to a full device", full, false, ""},
+        Case{"closed on a full device", full, true, ""}}) {
     SCOPED_TRACE(c.name);
     alignas(CheckedStream) std::array<char, sizeof(CheckedStream)> storage{};
     const std::string_view memory(storage.data(), storage.size());

@@ -125,42 +125,56 @@ TEST(ClearScratchRegisters, ZeroesEveryVectorRegisterWhole) {
 #define ORSOLAN_LOAD(n) "vmovdqu64 (%0), %%zmm" #n "\n\t"
 #define ORSOLAN_STORE(n) "vmovdqu64 %%zmm" #n ", " #n "*64(%0)\n\t"
     asm volatile(ORSOLAN_LOAD(0) ORSOLAN_LOAD(1) ORSOLAN_LOAD(2) ORSOLAN_LOAD(3) ORSOLAN_LOAD(4) ORSOLAN_LOAD(5)
-                 ORSOLAN_LOAD(6) ORSOLAN_LOAD(7) ORSOLAN_LOAD(8) ORSOLAN_LOAD(9) ORSOLAN_LOAD(10) ORSOLAN_LOAD(11)
-                 ORSOLAN_LOAD(12) ORSOLAN_LOAD(13) ORSOLAN_LOAD(14) ORSOLAN_LOAD(15) ORSOLAN_LOAD(16) ORSOLAN_LOAD(17)
-                 ORSOLAN_LOAD(18) ORSOLAN_LOAD(19) ORSOLAN_LOAD(20) ORSOLAN_LOAD(21) ORSOLAN_LOAD(22) ORSOLAN_LOAD(23)
-                 ORSOLAN_LOAD(24) ORSOLAN_LOAD(25) ORSOLAN_LOAD(26) ORSOLAN_LOAD(27) ORSOLAN_LOAD(28) ORSOLAN_LOAD(29)
-                 ORSOLAN_LOAD(30) ORSOLAN_LOAD(31) : : "r"(pattern.data()) : "memory");
+                     ORSOLAN_LOAD(6) ORSOLAN_LOAD(7) ORSOLAN_LOAD(8) ORSOLAN_LOAD(9) ORSOLAN_LOAD(10) ORSOLAN_LOAD(11)
+                         ORSOLAN_LOAD(12) ORSOLAN_LOAD(13) ORSOLAN_LOAD(14) ORSOLAN_LOAD(15) ORSOLAN_LOAD(16)
+                             ORSOLAN_LOAD(17) ORSOLAN_LOAD(18) ORSOLAN_LOAD(19) ORSOLAN_LOAD(20) ORSOLAN_LOAD(21)
+                                 ORSOLAN_LOAD(22) ORSOLAN_LOAD(23) ORSOLAN_LOAD(24) ORSOLAN_LOAD(25) ORSOLAN_LOAD(26)
+                                     ORSOLAN_LOAD(27) ORSOLAN_LOAD(28) ORSOLAN_LOAD(29) ORSOLAN_LOAD(30)
+                                         ORSOLAN_LOAD(31)
+                 :
+                 : "r"(pattern.data())
+                 : "memory");
     clear();
-    asm volatile(ORSOLAN_STORE(0) ORSOLAN_STORE(1) ORSOLAN_STORE(2) ORSOLAN_STORE(3) ORSOLAN_STORE(4)
-                 ORSOLAN_STORE(5) ORSOLAN_STORE(6) ORSOLAN_STORE(7) ORSOLAN_STORE(8) ORSOLAN_STORE(9)
-                 ORSOLAN_STORE(10) ORSOLAN_STORE(11) ORSOLAN_STORE(12) ORSOLAN_STORE(13) ORSOLAN_STORE(14)
-                 ORSOLAN_STORE(15) ORSOLAN_STORE(16) ORSOLAN_STORE(17) ORSOLAN_STORE(18) ORSOLAN_STORE(19)
-                 ORSOLAN_STORE(20) ORSOLAN_STORE(21) ORSOLAN_STORE(22) ORSOLAN_STORE(23) ORSOLAN_STORE(24)
-                 ORSOLAN_STORE(25) ORSOLAN_STORE(26) ORSOLAN_STORE(27) ORSOLAN_STORE(28) ORSOLAN_STORE(29)
-                 ORSOLAN_STORE(30) ORSOLAN_STORE(31) : : "r"(seen.data()) : "memory");
+    asm volatile(ORSOLAN_STORE(0) ORSOLAN_STORE(1) ORSOLAN_STORE(2) ORSOLAN_STORE(3) ORSOLAN_STORE(4) ORSOLAN_STORE(5)
+                     ORSOLAN_STORE(6) ORSOLAN_STORE(7) ORSOLAN_STORE(8) ORSOLAN_STORE(9) ORSOLAN_STORE(10)
+                         ORSOLAN_STORE(11) ORSOLAN_STORE(12) ORSOLAN_STORE(13) ORSOLAN_STORE(14) ORSOLAN_STORE(15)
+                             ORSOLAN_STORE(16) ORSOLAN_STORE(17) ORSOLAN_STORE(18) ORSOLAN_STORE(19) ORSOLAN_STORE(20)
+                                 ORSOLAN_STORE(21) ORSOLAN_STORE(22) ORSOLAN_STORE(23) ORSOLAN_STORE(24)
+                                     ORSOLAN_STORE(25) ORSOLAN_STORE(26) ORSOLAN_STORE(27) ORSOLAN_STORE(28)
+                                         ORSOLAN_STORE(29) ORSOLAN_STORE(30) ORSOLAN_STORE(31)
+                 :
+                 : "r"(seen.data())
+                 : "memory");
 #undef ORSOLAN_LOAD
 #undef ORSOLAN_STORE
     for (std::size_t r = 0; r < 32; ++r) {
       EXPECT_TRUE(std::all_of(seen.begin() + static_cast<std::ptrdiff_t>(r * 64),
-                              seen.begin() + static_cast<std::ptrdiff_t>(r * 64 + 64), [](unsigned char b) { return b == 0; }))
+                              seen.begin() + static_cast<std::ptrdiff_t>(r * 64 + 64),
+                              [](unsigned char b) { return b == 0; }))
           << "zmm" << r;
     }
   } else if (units.avx) {
 #define ORSOLAN_LOAD(n) "vmovdqu (%0), %%ymm" #n "\n\t"
 #define ORSOLAN_STORE(n) "vmovdqu %%ymm" #n ", " #n "*32(%0)\n\t"
     asm volatile(ORSOLAN_LOAD(0) ORSOLAN_LOAD(1) ORSOLAN_LOAD(2) ORSOLAN_LOAD(3) ORSOLAN_LOAD(4) ORSOLAN_LOAD(5)
-                 ORSOLAN_LOAD(6) ORSOLAN_LOAD(7) ORSOLAN_LOAD(8) ORSOLAN_LOAD(9) ORSOLAN_LOAD(10) ORSOLAN_LOAD(11)
-                 ORSOLAN_LOAD(12) ORSOLAN_LOAD(13) ORSOLAN_LOAD(14) ORSOLAN_LOAD(15) : : "r"(pattern.data()) : "memory");
+                     ORSOLAN_LOAD(6) ORSOLAN_LOAD(7) ORSOLAN_LOAD(8) ORSOLAN_LOAD(9) ORSOLAN_LOAD(10) ORSOLAN_LOAD(11)
+                         ORSOLAN_LOAD(12) ORSOLAN_LOAD(13) ORSOLAN_LOAD(14) ORSOLAN_LOAD(15)
+                 :
+                 : "r"(pattern.data())
+                 : "memory");
     clear();
-    asm volatile(ORSOLAN_STORE(0) ORSOLAN_STORE(1) ORSOLAN_STORE(2) ORSOLAN_STORE(3) ORSOLAN_STORE(4)
-                 ORSOLAN_STORE(5) ORSOLAN_STORE(6) ORSOLAN_STORE(7) ORSOLAN_STORE(8) ORSOLAN_STORE(9)
-                 ORSOLAN_STORE(10) ORSOLAN_STORE(11) ORSOLAN_STORE(12) ORSOLAN_STORE(13) ORSOLAN_STORE(14)
-                 ORSOLAN_STORE(15) : : "r"(seen.data()) : "memory");
+    asm volatile(ORSOLAN_STORE(0) ORSOLAN_STORE(1) ORSOLAN_STORE(2) ORSOLAN_STORE(3) ORSOLAN_STORE(4) ORSOLAN_STORE(5)
+                     ORSOLAN_STORE(6) ORSOLAN_STORE(7) ORSOLAN_STORE(8) ORSOLAN_STORE(9) ORSOLAN_STORE(10)
+                         ORSOLAN_STORE(11) ORSOLAN_STORE(12) ORSOLAN_STORE(13) ORSOLAN_STORE(14) ORSOLAN_STORE(15)
+                 :
+                 : "r"(seen.data())
+                 : "memory");
 #undef ORSOLAN_LOAD
 #undef ORSOLAN_STORE
     for (std::size_t r = 0; r < 16; ++r) {
       EXPECT_TRUE(std::all_of(seen.begin() + static_cast<std::ptrdiff_t>(r * 32),
-                              seen.begin() + static_cast<std::ptrdiff_t>(r * 32 + 32), [](unsigned char b) { return b == 0; }))
+                              seen.begin() + static_cast<std::ptrdiff_t>(r * 32 + 32),
+                              [](unsigned char b) { return b == 0; }))
           << "ymm" << r;
     }
   } else {
