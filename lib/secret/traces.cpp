@@ -11,6 +11,10 @@
 
 #if defined(__x86_64__)
 #include <cpuid.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define ORSOLAN_HAVE_GLIBC_CPU_FEATURES 1
+#endif
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,9 +36,14 @@ struct VectorUnits {
 
 // What the processor has and the kernel saves: AVX needs the OS to have
 // enabled the YMM state (XCR0 bits 1 and 2), AVX-512 also the opmask and
-// ZMM states (bits 5 to 7).
+// ZMM states (bits 5 to 7). glibc has found out at start; asking the
+// processor again (cpuid) would cost a trap to the hypervisor in a VM.
 VectorUnits vectorUnits() noexcept {
   VectorUnits units;
+#if defined(ORSOLAN_HAVE_GLIBC_CPU_FEATURES)
+  units.avx = CPU_FEATURE_ACTIVE(AVX);
+  units.avx512 = CPU_FEATURE_ACTIVE(AVX512F);
+#else
   unsigned a = 0;
   unsigned b = 0;
   unsigned c = 0;
@@ -51,6 +60,7 @@ VectorUnits vectorUnits() noexcept {
     constexpr unsigned kAvx512f = 1U << 16U;
     units.avx512 = (b & kAvx512f) != 0;
   }
+#endif
   return units;
 }
 #endif
