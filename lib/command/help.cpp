@@ -6,16 +6,14 @@
 
 #include "lib/command/internal.hpp"
 #include "lib/text/text.hpp"
+#include "lib/withhold/withhold.hpp"
 
 namespace orsolan::lib::command {
 namespace {
 
 // The topic words as the answer to an unknown topic shows them.
 std::vector<std::string> withheld(const std::vector<std::string>& topic) {
-  std::vector<std::string> shown;
-  shown.reserve(topic.size());
-  for (const std::string& word : topic) shown.push_back(text::WithholdHexRuns(word));
-  return shown;
+  return withhold::WithholdWords(topic);
 }
 
 // Shows the help of the command the topic words name; a first word that
@@ -70,7 +68,8 @@ void AddVersionFlag(Command& cmd) {
   FlagSet& flags = Access::Of(cmd).flags;
   if (flags.Lookup("version") != nullptr) return;
   const char letter = LookupShorthand(flags, "v") == nullptr ? 'v' : 0;
-  AddTemporaryFlag(flags, NewFlag("version", letter, "version for " + std::string(cmd.Name()), FlagKind::Bool, "false"));
+  AddTemporaryFlag(flags,
+                   NewFlag("version", letter, "version for " + std::string(cmd.Name()), FlagKind::Bool, "false"));
 }
 
 bool VersionRequested(Command& cmd) {
@@ -78,8 +77,6 @@ bool VersionRequested(Command& cmd) {
   return f != nullptr && f->kind == FlagKind::Bool && f->boolValue && cmd.Parent() == nullptr && !cmd.Version().empty();
 }
 
-std::string VersionLine(const Command& cmd) {
-  return std::string(cmd.Name()) + " version " + cmd.Version() + "\n";
-}
+std::string VersionLine(const Command& cmd) { return std::string(cmd.Name()) + " version " + cmd.Version() + "\n"; }
 
 }  // namespace orsolan::lib::command

@@ -1,11 +1,12 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 
 #include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
-constexpr const char* kSeedFlag = "seed";
+constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 
 }  // namespace
 
