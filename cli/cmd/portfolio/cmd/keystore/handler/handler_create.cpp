@@ -137,7 +137,8 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
         if (!text) return Fail(Wrap(indexContext(at), text.error()));
         text->push_back('\n');
         const std::string name = fileNameOf(at);
-        if (auto written = lib::newfile::Write(*folder, name, *text); !written) {
+        const std::string_view bytes = text->view();
+        if (auto written = lib::newfile::Write(*folder, name, {bytes.data(), bytes.size()}); !written) {
           return Fail(Wrap(indexContext(at), Wrap(pathIn(*outDir, name), written.error())));
         }
         progress.Clear();
