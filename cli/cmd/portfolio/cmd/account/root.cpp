@@ -36,6 +36,7 @@ lib::error::Status Register() {
     if (auto added = util::rangeflag::AddCountFlag(*leaf); !added) return added;
     Command.AddCommand(*leaf);
   }
+  if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;
   portfolio::Command.AddCommand(Command);
   return {};
 }
