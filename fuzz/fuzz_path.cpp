@@ -8,7 +8,9 @@
 // that walks gives exactly the key of the test reference (the derivation
 // written again on OpenSSL alone), and a path whose indices are written
 // another way ("+7", "007", "-0") gives the same key as the plain decimal
-// form.
+// form. Both revisions of the derivation walk every input: the draft under
+// its 128-bit seed rule, the 17 September 2020 form under its 256-bit one,
+// each against the reference's functions of that revision.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -30,6 +32,19 @@ namespace reference = orsolan::tests::reference;
 
 // The code under test.
 using orsolan::lib::eip2333::DeriveSkAlongPath;
+using orsolan::lib::eip2333::Revision;
+
+// What differs between the revisions: the shortest seed, and the reference.
+struct Form {
+  Revision revision;
+  std::size_t minSeed;
+  const char* shortSeed;
+  std::optional<reference::Bytes> (*walk)(reference::ByteView, std::span<const std::uint32_t>);
+};
+constexpr std::array<Form, 2> kForms = {{
+    {Revision::kDraft, 16, "seed must be at least 128 bits", &reference::DeriveAlongPath},
+    {Revision::kSep2020, 32, "seed must be at least 256 bits", &reference::DeriveAlongPathSep2020},
+}};
 
 // Keeps a run to a few derivation steps.
 constexpr std::size_t kMaxComponents = 6;
@@ -70,9 +85,9 @@ std::vector<std::string_view> split(std::string_view path) {
 }
 
 // The error the walk must give, or none when it must succeed.
-std::optional<std::string> expectedError(std::size_t seedSize, std::string_view path) {
+std::optional<std::string> expectedError(const Form& form, std::size_t seedSize, std::string_view path) {
   if (path.empty()) return "no path";
-  if (seedSize < 16) return "seed must be at least 128 bits";
+  if (seedSize < form.minSeed) return form.shortSeed;
   const auto parts = split(path);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string at = " at path component " + std::to_string(i);
@@ -93,22 +108,13 @@ std::optional<std::string> expectedError(std::size_t seedSize, std::string_view 
   std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t seedSize = data[0];
-  if (size < 1 + seedSize) return 0;
-  const std::span<const std::uint8_t> seed(data + 1, seedSize);
-  const std::string_view path(reinterpret_cast<const char*>(data + 1 + seedSize), size - 1 - seedSize);
-  if (path.size() > kMaxPath || split(path).size() > kMaxComponents) return -1;  // not worth keeping
-
-  const auto want = expectedError(seedSize, path);
-  const auto got = DeriveSkAlongPath(seed, path);
+void check(const Form& form, std::span<const std::uint8_t> seed, std::string_view path) {
+  const auto want = expectedError(form, seed.size(), path);
+  const auto got = DeriveSkAlongPath(seed, path, form.revision);
   if (want) {
     if (got) broken("the walk fails", path, "a key");
     if (got.error().Text() != *want) broken("the walk fails with the expected text", path, got.error().Text());
-    return 0;
+    return;
   }
   if (!got) broken("the walk succeeds", path, got.error().Text());
   if (!std::lexicographical_compare(got->data(), got->data() + 32, kOrder.begin(), kOrder.end())) {
@@ -122,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     indices.push_back(*index(parts[i]));
     plain += "/" + std::to_string(indices.back());
   }
-  const auto wantKey = reference::DeriveAlongPath(seed, indices);
+  const auto wantKey = form.walk(seed, indices);
   const reference::Bytes key(got->span().begin(), got->span().end());
   if (!wantKey || key != *wantKey) {
     const std::string wanted = wantKey ? reference::Hex(*wantKey) : "none";
@@ -131,8 +137,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The same indices written plainly lead to the same key.
   if (plain != path) {
-    const auto again = DeriveSkAlongPath(seed, plain);
+    const auto again = DeriveSkAlongPath(seed, plain, form.revision);
     if (!again || !(*again == *got)) broken("another spelling of the indices gives the same key", path, plain);
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t seedSize = data[0];
+  if (size < 1 + seedSize) return 0;
+  const std::span<const std::uint8_t> seed(data + 1, seedSize);
+  const std::string_view path(reinterpret_cast<const char*>(data + 1 + seedSize), size - 1 - seedSize);
+  if (path.size() > kMaxPath || split(path).size() > kMaxComponents) return -1;  // not worth keeping
+
+  for (const Form& form : kForms) check(form, seed, path);
   return 0;
 }
