@@ -172,7 +172,7 @@ const std::vector<Case>& Cases() {
       {"HelpTopicWords", "orsolan-cli help ", {"portfolio"}},
       {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "seed"}},
       {"HelpTopicPrefix", "orsolan-cli help portfolio a", {"account"}},
-      {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate"}},
+      {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate", "recover"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
       {"LeafLongFlags", kCreate + "--", {"--help", "--index", "--seed"}},

@@ -86,6 +86,7 @@ inline const std::string kSeedGroupHelp =
     "\n"
     "Available Commands:\n"
     "  generate    Generates a portfolio seed.\n"
+    "  recover     Recovers a portfolio seed from its mnemonic.\n"
     "\n"
     "Flags:\n"
     "  -h, --help   help for seed\n"
@@ -117,6 +118,13 @@ inline const std::string kGenerateUsage =
 
 inline const std::string kGenerateHelp =
     "This command generates a random seed of the current portfolio.\n\n" + kGenerateUsage;
+
+inline const std::string kRecoverUsage =
+    "Usage:\n"
+    "  orsolan-cli portfolio seed recover [flags]\n"
+    "\n"
+    "Flags:\n"
+    "  -h, --help   help for recover\n";
 
 inline const std::string kCreateUsage =
     "Usage:\n"

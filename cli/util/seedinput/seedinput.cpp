@@ -164,7 +164,7 @@ void restoreTerminal(int fd) noexcept {
 // discarded. So is, when the terminal is restored, whatever was typed and
 // not read (a second pasted line, half a seed before Ctrl-C): left in the
 // terminal, it would go to the shell next, which shows what it reads.
-Result<String> readFromTerminal(int fd) {
+Result<String> readFromTerminal(int fd, std::string_view prompt) {
   termios terminal{};
   if (tcgetattr(fd, &terminal) != 0) return Fail(cLibraryText(errno));
   terminalFd = fd;
@@ -177,7 +177,7 @@ Result<String> readFromTerminal(int fd) {
     restoreTerminal(fd);
     return Fail(cLibraryText(error));
   }
-  writeToStandardError("Seed: ");
+  writeToStandardError(prompt);
   auto text = readLine(fd);
   restoreTerminal(fd);
   writeToStandardError("\n");
@@ -186,8 +186,8 @@ Result<String> readFromTerminal(int fd) {
 
 }  // namespace
 
-Result<String> ReadSeedText(int fd) {
-  if (isatty(fd) == 1) return readFromTerminal(fd);
+Result<String> ReadSeedText(int fd, std::string_view prompt) {
+  if (isatty(fd) == 1) return readFromTerminal(fd, prompt);
   return readLine(fd);
 }
 

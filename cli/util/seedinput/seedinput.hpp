@@ -32,6 +32,7 @@ inline constexpr std::size_t kMaxSeedTextBytes = 131072;
 // the process's signal actions while it waits. Errors: "no input" (end of input before the first byte),
 // "more than 131072 bytes", or the C library's text for a failed read or
 // terminal set-up. The text may be empty (a line break alone).
-[[nodiscard]] lib::error::Result<lib::secret::String> ReadSeedText(int fd);
+// `prompt` replaces "Seed: " for other secret lines.
+[[nodiscard]] lib::error::Result<lib::secret::String> ReadSeedText(int fd, std::string_view prompt = "Seed: ");
 
 }  // namespace orsolan::cli::util::seedinput

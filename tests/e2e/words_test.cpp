@@ -1,0 +1,140 @@
+// Words through the real binary. `seed recover` is the exact inverse of
+// `seed generate --mnemonic --seed HEX` for every length, reads its words as
+// typed (any case, any white space) and refuses words that spell no seed,
+// naming the word and never showing it.
+#include <cctype>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e.hpp"
+#include "tests/support/args.hpp"
+#include "tests/support/vectors.hpp"
+
+namespace orsolan::tests::e2e {
+namespace {
+
+const std::vector<std::string> kRecover = {"portfolio", "seed", "recover"};
+
+std::vector<std::string> MnemonicOf(const std::string& seed) { return GenerateArgs({"--mnemonic", "--seed", seed}); }
+
+ProcessResult Recover(const std::string& input) { return RunProcess(kProgram, kRecover, PipedInput{input}); }
+
+void ExpectRecovered(const std::string& name, const std::string& input, const std::string& seed) {
+  const ProcessResult r = Recover(input);
+  EXPECT_EQ(r.out, seed + "\n") << name;
+  EXPECT_EQ(r.err, "") << name;
+  EXPECT_EQ(r.exitStatus, 0) << name;
+}
+
+// Random seeds of one length, the same on every run.
+std::vector<std::string> RandomSeeds(std::size_t bytes, std::size_t count, std::uint32_t stream) {
+  std::mt19937 random(stream);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::vector<std::string> seeds;
+  for (std::size_t n = 0; n < count; ++n) {
+    std::string hex;
+    for (std::size_t i = 0; i < bytes * 2; ++i) hex.push_back(kDigits[random() % 16]);
+    seeds.push_back(hex);
+  }
+  return seeds;
+}
+
+TEST(SeedRecover, InvertsSeedGenerateAtEveryLength) {
+  const auto vectors = LoadVectors("bip39-official.json");
+  std::vector<std::string> seeds;
+  for (const auto& c : vectors.at("cases")) seeds.push_back(c.at("entropy"));
+  ASSERT_EQ(seeds.size(), 24U);
+  for (const std::size_t bytes : {16U, 20U, 24U, 28U, 32U}) {
+    for (const std::string& seed : RandomSeeds(bytes, 3, static_cast<std::uint32_t>(bytes))) seeds.push_back(seed);
+  }
+  for (const std::string& seed : seeds) {
+    const ProcessResult words = RunProgram(MnemonicOf(seed));
+    ASSERT_EQ(words.exitStatus, 0) << seed << ": " << words.err;
+    ExpectRecovered(seed, words.out, seed);
+  }
+}
+
+TEST(SeedRecover, InvertsANewSeedAndItsWords) {
+  // A new seed as seed generate prints it, and a new mnemonic: what the user
+  // writes down gives back the seed the accounts are made from.
+  const ProcessResult seed = RunProgram(GenerateArgs({}));
+  ASSERT_EQ(seed.exitStatus, 0);
+  const ProcessResult words = RunProgram(MnemonicOf(seed.out.substr(0, seed.out.size() - 1)));
+  ASSERT_EQ(words.exitStatus, 0);
+  ExpectRecovered("new seed", words.out, seed.out.substr(0, seed.out.size() - 1));
+
+  const ProcessResult mnemonic = RunProgram(GenerateArgs({"--mnemonic"}));
+  ASSERT_EQ(mnemonic.exitStatus, 0);
+  const ProcessResult recovered = Recover(mnemonic.out);
+  ASSERT_EQ(recovered.exitStatus, 0) << recovered.err;
+  EXPECT_EQ(recovered.out.size(), 65U);
+  EXPECT_EQ(RunProgram(MnemonicOf(recovered.out.substr(0, 64))).out, mnemonic.out);
+}
+
+TEST(SeedRecover, ReadsTheWordsAsTyped) {
+  const std::string seed = "7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f";
+  const std::string words = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  std::string upper = words;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string spaced;
+  for (const char c : words) spaced += c == ' ' ? std::string(" \t  ") : std::string(1, c);
+  const struct {
+    const char* name;
+    std::string input;
+  } rows[] = {
+      {"no line break", words},
+      {"CRLF", words + "\r\n"},
+      {"upper case", upper + "\n"},
+      {"extra spaces and tabs", "   " + spaced + "  \n"},
+      {"only the first line", words + "\nzoo zoo\n"},
+      {"fullwidth letters", "\xef\xbd\x8c" "egal" + words.substr(5) + "\n"},
+  };
+  for (const auto& row : rows) ExpectRecovered(row.name, row.input, seed);
+}
+
+TEST(SeedRecover, Refusals) {
+  const std::string context = "failed to recover the seed: ";
+  const std::string eleven =
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } rows[] = {
+      {"a misspelt word and its suggestion", kRecover, "abandon abandn " + eleven.substr(8) + " about\n",
+       context + R"(unknown word at position 2 (did you mean "abandon"?))"},
+      {"an upper-case misspelt word", kRecover, eleven + " ABOUTT\n",
+       context + R"(unknown word at position 12 (did you mean "about"?))"},
+      {"no list word of its first four letters", kRecover, eleven + " qwerty\n",
+       context + "unknown word at position 12"},
+      {"a bad checksum", kRecover, eleven + " abandon\n", context + "the checksum of the words does not match"},
+      {"a bad checksum of 24 words",
+       kRecover,
+       "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo\n",
+       context + "the checksum of the words does not match"},
+      {"eleven words", kRecover, eleven + "\n", context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 11"},
+      {"thirteen words", kRecover, eleven + " abandon about\n",
+       context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 13"},
+      {"an empty line", kRecover, "\n", context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 0"},
+      {"the words on a second line", kRecover, "\n" + eleven + " about\n",
+       context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 0"},
+      {"invalid UTF-8", kRecover, eleven + " \xff\n", context + "the words are not valid UTF-8"},
+      {"no input", kRecover, "", "failed to read the mnemonic from standard input: no input"},
+      {"words as arguments are refused unread",
+       {"portfolio", "seed", "recover", "abandon", "about"},
+       eleven + " about\n",
+       "accepts no arguments: the words are read from standard input"},
+  };
+  for (const auto& row : rows) {
+    const ProcessResult r = RunProcess(kProgram, row.args, PipedInput{row.input});
+    EXPECT_EQ(r.out, row.message + "\n") << row.name;
+    EXPECT_EQ(r.err, "Error: " + row.message + "\n" + kRecoverUsage + "\n") << row.name;
+    EXPECT_EQ(r.exitStatus, 1) << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace orsolan::tests::e2e
