@@ -9,6 +9,7 @@
 #include "lib/bip39/bip39.hpp"
 #include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
+#include "lib/parallel/parallel.hpp"
 
 namespace orsolan {
 
@@ -69,6 +70,111 @@ Result<SecretKey> CreateAccount(std::optional<std::span<const std::uint8_t>> see
   auto serialised = lib::bls::SecretKeyToBytes(*key);
   if (!serialised) return lib::error::Fail(serialised.error());
   return std::move(*serialised);
+}
+
+Result<PublicKey> PublicKeyOf(const SecretKey& key) {
+  auto sk = lib::bls::SecretKeyFromBytes(key.span());
+  if (!sk) return lib::error::Fail(sk.error());
+  return lib::bls::PublicKeyOf(*sk);
+}
+
+Result<PublicKey> AccountPublicKey(std::optional<std::span<const std::uint8_t>> seed, std::int64_t index) {
+  const auto key = CreateAccount(seed, index);
+  if (!key) return lib::error::Fail(key.error());
+  return PublicKeyOf(*key);
+}
+
+// ---- Ranges of accounts -------------------------------------------------------
+
+namespace {
+
+// A scheme's two halves: the key its accounts share, and one account's key
+// from it. Both wipe every intermediate secret; the second runs on several
+// threads at once with the same shared key.
+struct SchemeSteps {
+  Result<SecretKey> (*shared)(std::span<const std::uint8_t> seed);
+  Result<SecretKey> (*account)(const SecretKey& shared, std::uint32_t index);
+};
+
+Result<SecretKey> WalletShared(std::span<const std::uint8_t> seed) {
+  return lib::eip2333::DeriveSkAlongPath(seed, "m/12381/3600/0/0");
+}
+
+Result<SecretKey> WalletAccount(const SecretKey& shared, std::uint32_t index) {
+  return lib::eip2333::DeriveChildSk(shared, index);
+}
+
+Result<SecretKey> StandardShared(std::span<const std::uint8_t> seed) {
+  return lib::eip2333::DeriveSkAlongPath(seed, "m/12381/3600", lib::eip2333::Revision::kSep2020);
+}
+
+Result<SecretKey> StandardAccount(const SecretKey& shared, std::uint32_t index) {
+  return lib::eip2333::SigningSkBelowParent(shared, index, lib::eip2333::Revision::kSep2020);
+}
+
+const SchemeSteps& StepsOf(AccountScheme scheme) {
+  static constexpr SchemeSteps kWallet{&WalletShared, &WalletAccount};
+  static constexpr SchemeSteps kStandard{&StandardShared, &StandardAccount};
+  switch (scheme) {
+    case AccountScheme::kWallet: break;
+    case AccountScheme::kStandard: return kStandard;
+  }
+  return kWallet;
+}
+
+// One account's key of a range, checked as CreateAccount checks it.
+Result<SecretKey> RangeKey(const SchemeSteps& steps, const SecretKey& shared, std::int64_t index) {
+  auto derived = steps.account(shared, static_cast<std::uint32_t>(index));
+  if (!derived) return lib::error::Fail(derived.error());
+  auto key = lib::bls::SecretKeyFromBytes(derived->span());
+  if (!key) return lib::error::Fail(key.error());
+  auto serialised = lib::bls::SecretKeyToBytes(*key);
+  if (!serialised) return lib::error::Fail(serialised.error());
+  return std::move(*serialised);
+}
+
+// The range operations' common part: checks, the shared key once, then
+// `make` for each index on the usable CPUs and `use` in order.
+template <class T>
+Status ForEachInRange(std::optional<std::span<const std::uint8_t>> seed, std::int64_t first, std::int64_t count,
+                      AccountScheme scheme,
+                      const std::function<Result<T>(const SchemeSteps&, const SecretKey&, std::int64_t)>& make,
+                      const std::function<Status(std::int64_t, const T&)>& use) {
+  if (!seed) return lib::error::Fail("no seed was provided");
+  if (auto range = CheckAccountRange(first, count); !range) return range;
+  const SchemeSteps& steps = StepsOf(scheme);
+  const auto shared = steps.shared(*seed);
+  if (!shared) return lib::error::Fail(shared.error());
+  return lib::parallel::RunInOrder<T>(
+      static_cast<std::uint64_t>(count), lib::parallel::UsableCpuCount(),
+      [&](std::uint64_t i) { return make(steps, *shared, first + static_cast<std::int64_t>(i)); },
+      [&](std::uint64_t i, T& value) { return use(first + static_cast<std::int64_t>(i), value); });
+}
+
+}  // namespace
+
+Status CheckAccountRange(std::int64_t first, std::int64_t count) {
+  if (count < 1) return lib::error::Fail("count must be at least 1");
+  if (first < 0) return lib::error::Fail("index must be at least 0");
+  if (first > kLastAccountIndex || count - 1 > kLastAccountIndex - first) {
+    return lib::error::Fail("index + count - 1 must be at most " + std::to_string(kLastAccountIndex));
+  }
+  return {};
+}
+
+Status ForEachAccount(std::optional<std::span<const std::uint8_t>> seed, std::int64_t first, std::int64_t count,
+                      const AccountSink& sink, AccountScheme scheme) {
+  return ForEachInRange<SecretKey>(seed, first, count, scheme, &RangeKey, sink);
+}
+
+Status ForEachAccountPublicKey(std::optional<std::span<const std::uint8_t>> seed, std::int64_t first,
+                               std::int64_t count, const PublicKeySink& sink, AccountScheme scheme) {
+  const auto make = [](const SchemeSteps& steps, const SecretKey& shared, std::int64_t index) -> Result<PublicKey> {
+    const auto key = RangeKey(steps, shared, index);
+    if (!key) return lib::error::Fail(key.error());
+    return PublicKeyOf(*key);
+  };
+  return ForEachInRange<PublicKey>(seed, first, count, scheme, make, sink);
 }
 
 // ---- Seeds and mnemonics ---------------------------------------------------

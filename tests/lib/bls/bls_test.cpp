@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex.hpp"
+#include "tests/support/vectors.hpp"
+
 namespace orsolan::lib::bls {
 namespace {
 
@@ -190,6 +193,66 @@ TEST_F(BlsTest, BytesWrappers) {
     ASSERT_TRUE(bytes.has_value());
     EXPECT_EQ(Bytes(bytes->span().begin(), bytes->span().end()), c.bytes);
   }
+}
+
+// The compressed public key of a key given as 32 bytes, or "" when refused.
+std::string PublicKeyHex(const Bytes& secret) {
+  SecretKey sk;
+  if (blsSecretKeyDeserialize(sk, secret) != kSecretKeySize) return "bad secret";
+  PublicKey pk;
+  if (blsGetPublicKey(pk, sk) != 0) return "";
+  std::array<std::uint8_t, kPublicKeySize> out{};
+  if (blsPublicKeySerialize(out, pk) != kPublicKeySize) return "not serialised";
+  return tests::HexOf(out);
+}
+
+TEST_F(BlsTest, PublicKeyKnownAnswers) {
+  for (const auto& c : tests::LoadVectors("bls12-381-public-keys.json")["cases"]) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    const Bytes secret = tests::BytesFromHex(c["secret"].get<std::string>());
+    EXPECT_EQ(PublicKeyHex(secret), c["pubkey"].get<std::string>());
+    const auto sk = SecretKeyFromBytes(secret);
+    ASSERT_TRUE(sk.has_value());
+    const auto wrapped = PublicKeyOf(*sk);
+    ASSERT_TRUE(wrapped.has_value()) << wrapped.error().Text();
+    EXPECT_EQ(tests::HexOf(*wrapped), c["pubkey"].get<std::string>());
+  }
+}
+
+TEST_F(BlsTest, PublicKeyOfZeroIsRefused) {
+  const SecretKey zero;
+  PublicKey pk;
+  EXPECT_EQ(blsGetPublicKey(pk, zero), -1);
+  EXPECT_EQ(pk, PublicKey{}) << "a refused key leaves pk as it was";
+  const auto wrapped = PublicKeyOf(zero);
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_EQ(wrapped.error().Text(), "failed to compute public key: secret key is zero");
+}
+
+TEST_F(BlsTest, PublicKeySerialisation) {
+  // The default key is the point at infinity: compressed and infinity bits set.
+  std::array<std::uint8_t, 50> out{};
+  out.fill(0xAA);
+  ASSERT_EQ(blsPublicKeySerialize(out, PublicKey{}), kPublicKeySize);
+  Bytes infinity(kPublicKeySize, 0);
+  infinity[0] = 0xC0;
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 48), infinity);
+  EXPECT_EQ(Bytes(out.begin() + 48, out.end()), Bytes(2, 0xAA)) << "only the key's bytes are written";
+
+  std::array<std::uint8_t, 47> small{};
+  EXPECT_EQ(blsPublicKeySerialize(small, PublicKey{}), 0U);
+  EXPECT_EQ(small, (std::array<std::uint8_t, 47>{})) << "nothing is written into a short buffer";
+
+  // A key moved from is the point at infinity; the one moved to holds the key.
+  SecretKey one;
+  Bytes oneBytes(32, 0);
+  oneBytes[31] = 1;
+  ASSERT_EQ(blsSecretKeyDeserialize(one, oneBytes), kSecretKeySize);
+  PublicKey pk;
+  ASSERT_EQ(blsGetPublicKey(pk, one), 0);
+  PublicKey moved = std::move(pk);
+  EXPECT_EQ(pk, PublicKey{});  // NOLINT(bugprone-use-after-move)
+  EXPECT_NE(moved, PublicKey{});
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ TEST(BlsUninitialised, RefusesModesAndKeys) {
   EXPECT_EQ(shortKey.error().Text(), "private key must be 32 bytes") << "the size is checked first";
 }
 
+TEST(BlsUninitialised, RefusesPublicKeys) {
+  const SecretKey sk;  // refused for want of a curve before its value is looked at
+  PublicKey pk;
+  EXPECT_EQ(blsGetPublicKey(pk, sk), -1);
+  std::array<std::uint8_t, kPublicKeySize> out{};
+  EXPECT_EQ(blsPublicKeySerialize(out, pk), 0U);
+  const auto wrapped = PublicKeyOf(sk);
+  ASSERT_FALSE(wrapped.has_value());
+  EXPECT_EQ(wrapped.error().Text(), "failed to compute public key: the BLS library is not initialised");
+}
+
 TEST(BlsUninitialised, RefusedInitLeavesItUninitialised) {
   EXPECT_NE(blsInit(kCurveBls12_381, kCompiledTimeVar - 1), 0);
   EXPECT_NE(blsInit(4, kCompiledTimeVar), 0);
