@@ -58,6 +58,46 @@ prints
 .B \-
 as it prints any other seed text.
 .PP
+.B portfolio seed recover
+reads a mnemonic from standard input, by the same one-line rules (at a
+terminal after the prompt
+.RB \(lq "Mnemonic: " \(rq,
+without echo), and prints its seed as
+.B portfolio seed generate
+prints one: it undoes
+.BR "portfolio seed generate \-\-mnemonic" .
+Words are read as typed: in any case, with any white space between them, and
+in Unicode compatibility form (NFKD).
+A word not in the list is an error that gives its position and, when one list
+word begins with the same four letters, that word; so are a count of words
+other than 12, 15, 18, 21 or 24 and a wrong checksum.
+.PP
+There are two kinds of words, and nothing in the words tells them apart.
+Words that
+.B portfolio seed generate \-\-mnemonic
+wrote are a seed of this tool: recover the seed with
+.BR "portfolio seed recover" ,
+then give it with
+.BR \-\-seed .
+Words made by another validator tool, or meant for one, are a standard
+wallet: give them to
+.B portfolio account create
+with
+.B \-\-words \-
+(the words on standard input, as for
+.BR "seed recover" ),
+and its BIP-39 passphrase, if it has one, with
+.B \-\-passphrase\-file
+.IR file ,
+the first line of that file.
+The key is then that of m/12381/3600/\fIindex\fR/0/0 of the words' BIP-39 seed
+by the current EIP-2333, as the field's other tools derive it.
+Exactly one of
+.B \-\-seed
+and
+.B \-\-words
+is given.
+.PP
 A result is one line on standard output.
 On an error,
 .B orsolan\-cli
@@ -75,8 +115,13 @@ and
 .B orsolan\-cli help
 .I command ...
 shows the same help.
-The tool reads no files (standard input only for
-.BR "\-\-seed \-" ),
+The tool reads no files but the one
+.B \-\-passphrase\-file
+names (and standard input only for
+.BR "\-\-seed \-" ,
+.B "\-\-words \-"
+and
+.BR "seed recover" ),
 keeps no state between runs and uses no network: the mnemonic is the seed in
 words, and any account key can be derived again from the seed and the index.
 It has no environment variables of its own.
@@ -136,6 +181,11 @@ from different bytes.
 .PP
 To recover an account, keep the seed (or its mnemonic, which is the same 32
 bytes in words) and the index, and use this tool.
+.PP
+A standard wallet
+.RB ( "\-\-words \-" )
+has none of these differences: its keys are those of the other tools from the
+same words, passphrase and index.
 .SH SECURITY
 A seed is the secret from which every account key follows, and the command
 line is not a private place:
@@ -225,6 +275,21 @@ The secret key of account 0, into a file of its own:
 .EX
 (umask 077 &&
   orsolan\-cli portfolio account create \-\-seed \- \-\-index 0 <seed.hex >key0.hex)
+.EE
+.PP
+The seed of a mnemonic written down from
+.BR "seed generate \-\-mnemonic" ,
+typed at the prompt:
+.PP
+.EX
+(umask 077 && orsolan\-cli portfolio seed recover >seed.hex)
+.EE
+.PP
+The signing key of validator 0 of another tool's mnemonic, typed at the
+prompt, with its passphrase in a file:
+.PP
+.EX
+orsolan\-cli portfolio account create \-\-words \- \-\-passphrase\-file pass.txt \-\-index 0
 .EE
 .PP
 The secret key of account 1 from a seed typed at the prompt, which is not

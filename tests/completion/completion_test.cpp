@@ -175,12 +175,12 @@ const std::vector<Case>& Cases() {
       {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate", "recover"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--", {"--help", "--index", "--seed"}},
-      {"LeafShortAndLongFlags", kCreate + "-", {"--help", "--index", "--seed", "-h"}},
+      {"LeafLongFlags", kCreate + "--", {"--help", "--index", "--passphrase-file", "--seed", "--words"}},
+      {"LeafShortAndLongFlags", kCreate + "-", {"--help", "--index", "--passphrase-file", "--seed", "--words", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--help", "--seed"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--help", "--index"}},
-      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--help", "--index"}},
+      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--help", "--passphrase-file", "--seed", "--words"}},
+      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--help", "--index", "--passphrase-file", "--words"}},
+      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--help", "--index", "--passphrase-file", "--words"}},
       {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
       {"NothingForAPartialSeedValue", kCreate + "--seed 00", {}},
@@ -230,8 +230,8 @@ std::vector<std::string> CreateRequest(std::vector<std::string> after) {
 }
 
 const std::vector<MaskCase>& MaskCases() {
-  const std::vector<std::string> createFlagsButSeed = {"--help", "--index"};
-  const std::vector<std::string> createFlags = {"--help", "--index", "--seed"};
+  const std::vector<std::string> createFlagsButSeed = {"--help", "--index", "--passphrase-file", "--words"};
+  const std::vector<std::string> createFlags = {"--help", "--index", "--passphrase-file", "--seed", "--words"};
   static const std::vector<MaskCase> cases = {
       // The value under the cursor.
       {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
@@ -262,7 +262,7 @@ const std::vector<MaskCase>& MaskCases() {
        {"portfolio", "--seed", "0", "account", ""}, {"create"}},
       // Words after the cursor are never passed.
       {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
-       {"--help", "--seed"}, 1 + 7 + 32},
+       {"--help", "--passphrase-file", "--seed", "--words"}, 1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},

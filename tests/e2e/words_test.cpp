@@ -1,9 +1,15 @@
 // Words through the real binary. `seed recover` is the exact inverse of
 // `seed generate --mnemonic --seed HEX` for every length, reads its words as
 // typed (any case, any white space) and refuses words that spell no seed,
-// naming the word and never showing it.
+// naming the word and never showing it. `account create --words -` gives the
+// keys the field's other tools give for the same mnemonic, passphrase and
+// index, and refuses every mix-up of the two kinds of wallet.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +138,128 @@ TEST(SeedRecover, Refusals) {
     const ProcessResult r = RunProcess(kProgram, row.args, PipedInput{row.input});
     EXPECT_EQ(r.out, row.message + "\n") << row.name;
     EXPECT_EQ(r.err, "Error: " + row.message + "\n" + kRecoverUsage + "\n") << row.name;
+    EXPECT_EQ(r.exitStatus, 1) << row.name;
+  }
+}
+
+// ---- Standard wallets on account create ------------------------------------
+
+// A folder of passphrase files, removed at the end.
+class PassphraseFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orsolan-words-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const std::string& f : files_) unlink(f.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string Write(const std::string& content) {
+    const std::string path = dir_ + "/pass" + std::to_string(files_.size());
+    std::ofstream(path, std::ios::binary) << content;
+    files_.push_back(path);
+    return path;
+  }
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(PassphraseFiles, AccountCreateGivesTheStandardKeys) {
+  const auto vectors = LoadVectors("eip2334-paths.json");
+  for (const auto& w : vectors.at("wallets")) {
+    const std::string mnemonic = w.at("mnemonic");
+    const std::string passphrase = w.at("passphrase");
+    // The passphrase file as an editor writes it: one line and its break.
+    const std::string file = Write(passphrase + "\n");
+    for (const auto& k : w.at("keys")) {
+      const std::string index = std::to_string(k.at("index").get<std::int64_t>());
+      std::vector<std::string> args = CreateArgs({"--words", "-", "--index", index});
+      if (!passphrase.empty()) {
+        args.push_back("--passphrase-file");
+        args.push_back(file);
+      }
+      const ProcessResult r = RunProcess(kProgram, args, PipedInput{mnemonic + "\n"});
+      const std::string name = w.at("name").get<std::string>() + ", index " + index;
+      EXPECT_EQ(r.out, k.at("signing_sk").get<std::string>() + "\n") << name;
+      EXPECT_EQ(r.err, "") << name;
+      EXPECT_EQ(r.exitStatus, 0) << name;
+    }
+  }
+}
+
+TEST_F(PassphraseFiles, WordsAndPassphraseAreReadAsTyped) {
+  const auto vectors = LoadVectors("eip2334-paths.json");
+  const auto& w = vectors.at("wallets")[0];
+  const std::string want = w.at("keys")[1].at("signing_sk").get<std::string>() + "\n";
+  std::string typed;
+  for (const char c : w.at("mnemonic").get<std::string>()) {
+    typed += c == ' ' ? std::string("  \t") : std::string(1, static_cast<char>(std::toupper(c)));
+  }
+  const struct {
+    const char* name;
+    std::string words;
+    std::string passphraseFile;
+  } rows[] = {
+      {"upper case, extra white space, CRLF", " " + typed + " \r\n", "TREZOR\r\n"},
+      {"a passphrase file without a line break", w.at("mnemonic").get<std::string>(), "TREZOR"},
+      {"only the first line of the passphrase file", w.at("mnemonic").get<std::string>(), "TREZOR\nother\n"},
+      {"fullwidth passphrase (NFKD: ASCII)", w.at("mnemonic").get<std::string>(),
+       "\xef\xbc\xb4\xef\xbc\xb2\xef\xbc\xa5\xef\xbc\xba\xef\xbc\xaf\xef\xbc\xb2\n"},
+  };
+  for (const auto& row : rows) {
+    const std::string file = Write(row.passphraseFile);
+    const ProcessResult r = RunProcess(
+        kProgram, CreateArgs({"--words", "-", "--passphrase-file", file, "--index", "1"}), PipedInput{row.words});
+    EXPECT_EQ(r.out, want) << row.name;
+    EXPECT_EQ(r.exitStatus, 0) << row.name << ": " << r.err;
+  }
+}
+
+TEST_F(PassphraseFiles, AccountCreateRefusals) {
+  const std::string words = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                            "abandon about\n";
+  const std::string pass = Write("TREZOR\n");
+  const std::string missing = dir_ + "/none";
+  const struct {
+    const char* name;
+    std::vector<std::string> flags;
+    std::string input;
+    std::string message;
+  } rows[] = {
+      {"neither seed nor words", {"--index", "0"}, words, R"(required flag(s) "seed" not set)"},
+      {"both seed and words", {"--seed", "-", "--words", "-", "--index", "0"}, words,
+       "--seed and --words cannot both be given"},
+      {"words as the flag's value, never shown", {"--words", "abandon", "--index", "0"}, words,
+       "--words takes only \"-\": the words are read from standard input"},
+      {"an empty words value", {"--words=", "--index", "0"}, words,
+       "--words takes only \"-\": the words are read from standard input"},
+      {"a passphrase file without words", {"--seed", "-", "--passphrase-file", pass, "--index", "0"}, words,
+       "--passphrase-file goes with --words"},
+      {"a passphrase on standard input too", {"--words", "-", "--passphrase-file", "-", "--index", "0"}, words,
+       "--passphrase-file - cannot share standard input with --words -"},
+      {"a missing passphrase file", {"--words", "-", "--passphrase-file", missing, "--index", "0"}, words,
+       "failed to read the passphrase file: No such file or directory"},
+      {"a folder as passphrase file", {"--words", "-", "--passphrase-file", dir_, "--index", "0"}, words,
+       "failed to read the passphrase file: Is a directory"},
+      {"no words on standard input", {"--words", "-", "--index", "0"}, "",
+       "failed to read the mnemonic from standard input: no input"},
+      {"a misspelt word", {"--words", "-", "--index", "0"}, "abandon abandn\n",
+       R"(failed to read the wallet: unknown word at position 2 (did you mean "abandon"?))"},
+      {"a bad checksum", {"--words", "-", "--index", "0"}, "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo\n",
+       "failed to read the wallet: the checksum of the words does not match"},
+      {"a passphrase that is not UTF-8", {"--words", "-", "--passphrase-file", Write("\xff\n"), "--index", "0"},
+       words, "failed to read the wallet: the passphrase is not valid UTF-8"},
+      {"a negative index", {"--words", "-", "--index", "-1"}, words,
+       R"(failed to create account: invalid index "-1" at path component 3)"},
+      {"an index above 2^31 - 1", {"--words", "-", "--index", "2147483648"}, words,
+       R"(failed to create account: invalid index "2147483648" at path component 3)"},
+  };
+  for (const auto& row : rows) {
+    const ProcessResult r = RunProcess(kProgram, CreateArgs(row.flags), PipedInput{row.input});
+    EXPECT_EQ(r.out, row.message + "\n") << row.name;
+    EXPECT_EQ(r.err, "Error: " + row.message + "\n" + kCreateUsage + "\n") << row.name;
     EXPECT_EQ(r.exitStatus, 1) << row.name;
   }
 }

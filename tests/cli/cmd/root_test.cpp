@@ -141,9 +141,12 @@ const std::string kCreateUsage =
     "  orsolan-cli portfolio account create [flags]\n"
     "\n"
     "Flags:\n"
-    "  -h, --help          help for create\n"
-    "      --index int     account index (required)\n"
-    "      --seed string   orsolan seed (required)\n";
+    "  -h, --help                     help for create\n"
+    "      --index int                account index (required)\n"
+    "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
+    "      --seed string              orsolan seed (required)\n"
+    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input (keys "
+    "m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20U;
 

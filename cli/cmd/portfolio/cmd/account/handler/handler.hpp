@@ -19,11 +19,14 @@ class Account {
 
   // Writes the key of the account selected by the index and seed flags as
   // 64 lower-case hex digits. A seed flag of "-" reads the seed text from
-  // standard input. Nothing is written on failure.
+  // standard input. With the words flag instead (cli/util/wallet), the key
+  // is that of the standard wallet: m/12381/3600/index/0/0 of the BIP-39
+  // seed of the words and passphrase. Nothing is written on failure.
   [[nodiscard]] lib::error::Status Create(lib::command::Command& cmd, const std::vector<std::string>& args);
 
  private:
   [[nodiscard]] lib::error::Status createFrom(std::string_view seedText, std::int64_t index);
+  [[nodiscard]] lib::error::Status createFromWords(lib::command::Command& cmd, std::int64_t index);
 
   util::printer::Printer& printer;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "cli/util/seedinput/seedinput.hpp"
+#include "cli/util/wallet/wallet.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
@@ -17,6 +18,8 @@ using lib::error::Wrap;
 Status Account::Create(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
   const auto index = flag::GetIndexFlagValue(cmd);
   if (!index) return Fail(index.error());
+  if (util::wallet::WordsGiven(cmd)) return createFromWords(cmd, *index);
+  if (auto lone = util::wallet::RefuseLonePassphraseFile(cmd); !lone) return lone;
   auto seedText = flag::GetSeedFlagValue(cmd);
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
   const lib::secret::WipeOnExit wipeSeedText(*seedText);
@@ -27,6 +30,17 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
     return createFrom(typed->view(), *index);
   }
   return createFrom(*seedText, *index);
+}
+
+Status Account::createFromWords(lib::command::Command& cmd, std::int64_t index) {
+  const lib::command::Flag* seedFlag = cmd.Flags().Lookup("seed");
+  const auto seed = util::wallet::ReadStandardSeed(cmd, seedFlag != nullptr && seedFlag->changed);
+  if (!seed) return Fail(seed.error());
+  const auto key = CreateStandardAccount(seed->span(), index);
+  if (!key) return Fail(Wrap("failed to create account", key.error()));
+
+  printer.Text(lib::hex::Encode(key->span()).view());
+  return {};
 }
 
 Status Account::createFrom(std::string_view seedText, std::int64_t index) {
