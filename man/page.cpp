@@ -43,13 +43,18 @@ and for
 one line, up to its line break (a carriage return just before it is dropped)
 or the end of input, of at most 131072 bytes, taken as if it had been given on
 the command line.
-Whatever follows the first line break is ignored.
+Only further line breaks may follow it: a second line, such as the rest of a
+wrapped seed, is an error.
 When standard input is a terminal, the program writes the prompt
 .RB \(lq "Seed: " \(rq
-to standard error and does not echo what is typed; the terminal is restored
-afterwards, also when the program is interrupted.
-No input at all, a line of more than 131072 bytes, or standard input that
-cannot be read is an error; an empty line is an empty seed, which has no
+to the controlling terminal,
+.IR /dev/tty ,
+and reads the seed from there without echoing it, whatever mode the terminal
+was in; the terminal is restored afterwards, and what was typed and not read
+is discarded, also when a signal ends the program.
+After a stop (Ctrl-Z), what was typed is dropped and the prompt starts again.
+No input at all, more than one line, a line of more than 131072 bytes, or
+standard input that cannot be read is an error; an empty line is an empty seed, which has no
 account and no mnemonic, and never a request for a new seed.
 Without
 .BR \-\-mnemonic ,

@@ -224,7 +224,9 @@ TEST_F(Hygiene, ASeedReadFromStandardInputLeavesNoCopy) {
   const std::vector<InputRow> rows = {
       {"an account", {"portfolio", "account", "create", "--seed", "-", "--index", "3"}, kSeed + "\n", 0, key3},
       {"an account, the line ending in \\r\\n", {"portfolio", "account", "create", "--seed=-", "--index=3"},
-       kSeed + "\r\n" + kSeed + "\n", 0, key3},
+       kSeed + "\r\n\r\n", 0, key3},
+      {"a second line", {"portfolio", "account", "create", "--seed", "-", "--index", "3"}, kSeed + "\n" + kSeed + "\n",
+       1, ""},
       {"a run that fails after decoding", {"portfolio", "account", "create", "--seed", "-", "--index", "-1"},
        kSeed + "\n", 1, ""},
       {"a seed that does not decode", {"portfolio", "account", "create", "--seed", "-", "--index", "3"},

@@ -5,7 +5,6 @@
 // seed text, twice what a pipe holds, so it cannot finish writing before the
 // test has read its first byte and then looked at it.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e.hpp"
+#include "tests/support/spawn.hpp"
 
 namespace orsolan::tests::e2e {
 namespace {
@@ -38,22 +38,18 @@ class Child {
   explicit Child(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> command = BuiltProgramCommand(kProgram);
-    command.insert(command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    char* envp[] = {nullptr};
-    const int spawned = posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
+    SpawnSetup setup;
+    setup.fds = {{STDIN_FILENO, "/dev/null", O_RDONLY}, {STDOUT_FILENO, "", 0, fds[1]},
+                 {STDERR_FILENO, "/dev/null", O_WRONLY}};
+    try {
+      pid_ = SpawnBuiltProgram(kProgram, args, setup);
+    } catch (...) {
+      close(fds[0]);
+      close(fds[1]);
+      throw;
+    }
     close(fds[1]);
     out_ = fds[0];
-    if (spawned != 0) throw std::runtime_error("cannot start " + kProgram);
   }
   ~Child() {
     if (out_ >= 0) close(out_);

@@ -68,7 +68,13 @@ TEST(SeedFromStandardInput, ReadsOneLineAndFailsAsTheCommandLineWould) {
   const std::string tooLong(131073, 'a');
   const std::string longest(131072, 'a');  // valid digits: too long a seed, not too long a text
   const std::vector<InputCase> rows = {
-      {{"only the first line counts", Mnemonic("-"), words, "", 0}, PipedInput{entropy + "\nzz\n"}},
+      {{"empty lines after the line", Mnemonic("-"), words, "", 0}, PipedInput{entropy + "\n\r\n\n"}},
+      // A seed wrapped over two lines: its first line alone is a valid
+      // seed, whose key would be the wrong one.
+      {Failure("a second line", Mnemonic("-"), kReadContext + "more than one line", kGenerateUsage),
+       PipedInput{entropy + "\nzz\n"}},
+      {Failure("a seed wrapped over two lines", Create("-", "0"), kReadContext + "more than one line", kCreateUsage),
+       PipedInput{entropy + "\r\n" + entropy + "\r\n"}},
       {{"upper-case digits", Mnemonic("-"), upperWords, "", 0}, PipedInput{upper + "\n"}},
       {Failure("a \\r that ends no line stays", Mnemonic("-"),
                "failed to hex decode the seed flag value: invalid hex character U+000D '\\r'", kGenerateUsage),

@@ -94,7 +94,7 @@ TEST(SeedRecover, ReadsTheWordsAsTyped) {
       {"CRLF", words + "\r\n"},
       {"upper case", upper + "\n"},
       {"extra spaces and tabs", "   " + spaced + "  \n"},
-      {"only the first line", words + "\nzoo zoo\n"},
+      {"empty lines after it", words + "\n\r\n\n"},
       {"fullwidth letters", "\xef\xbd\x8c" "egal" + words.substr(5) + "\n"},
   };
   for (const auto& row : rows) ExpectRecovered(row.name, row.input, seed);
@@ -126,7 +126,9 @@ TEST(SeedRecover, Refusals) {
        context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 13"},
       {"an empty line", kRecover, "\n", context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 0"},
       {"the words on a second line", kRecover, "\n" + eleven + " about\n",
-       context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 0"},
+       "failed to read the mnemonic from standard input: more than one line"},
+      {"words wrapped over two lines", kRecover, eleven + "\nabout\n",
+       "failed to read the mnemonic from standard input: more than one line"},
       {"invalid UTF-8", kRecover, eleven + " \xff\n", context + "the words are not valid UTF-8"},
       {"no input", kRecover, "", "failed to read the mnemonic from standard input: no input"},
       {"words as arguments are refused unread",
@@ -204,7 +206,7 @@ TEST_F(PassphraseFiles, WordsAndPassphraseAreReadAsTyped) {
   } rows[] = {
       {"upper case, extra white space, CRLF", " " + typed + " \r\n", "TREZOR\r\n"},
       {"a passphrase file without a line break", w.at("mnemonic").get<std::string>(), "TREZOR"},
-      {"only the first line of the passphrase file", w.at("mnemonic").get<std::string>(), "TREZOR\nother\n"},
+      {"empty lines after the passphrase", w.at("mnemonic").get<std::string>(), "TREZOR\n\n"},
       {"fullwidth passphrase (NFKD: ASCII)", w.at("mnemonic").get<std::string>(),
        "\xef\xbc\xb4\xef\xbc\xb2\xef\xbc\xa5\xef\xbc\xba\xef\xbc\xaf\xef\xbc\xb2\n"},
   };
@@ -241,6 +243,8 @@ TEST_F(PassphraseFiles, AccountCreateRefusals) {
        "--passphrase-file - cannot share standard input with --words -"},
       {"a missing passphrase file", {"--words", "-", "--passphrase-file", missing, "--index", "0"}, words,
        "failed to read the passphrase file: No such file or directory"},
+      {"a passphrase of two lines", {"--words", "-", "--passphrase-file", Write("TREZOR\nmore\n"), "--index", "0"},
+       words, "failed to read the passphrase file: more than one line"},
       {"a folder as passphrase file", {"--words", "-", "--passphrase-file", dir_, "--index", "0"}, words,
        "failed to read the passphrase file: Is a directory"},
       {"no words on standard input", {"--words", "-", "--index", "0"}, "",

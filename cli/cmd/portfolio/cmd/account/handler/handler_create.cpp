@@ -1,9 +1,7 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 
-#include <unistd.h>
-
-#include "cli/util/seedinput/seedinput.hpp"
+#include "cli/util/secretinput/seed.hpp"
 #include "cli/util/wallet/wallet.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
@@ -24,9 +22,9 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
   const lib::secret::WipeOnExit wipeSeedText(*seedText);
 
-  if (*seedText == util::seedinput::kFromStandardInput) {
-    const auto typed = util::seedinput::ReadSeedText(STDIN_FILENO);
-    if (!typed) return Fail(Wrap("failed to read the seed from standard input", typed.error()));
+  if (*seedText == util::secretinput::kSeedFromStandardInput) {
+    const auto typed = util::secretinput::ReadSeedFromStandardInput();
+    if (!typed) return Fail(typed.error());
     return createFrom(typed->view(), *index);
   }
   return createFrom(*seedText, *index);

@@ -1,10 +1,8 @@
-#include <unistd.h>
-
 #include <span>
 
 #include "cli/cmd/portfolio/cmd/seed/flag/generate.hpp"
 #include "cli/cmd/portfolio/cmd/seed/handler/handler.hpp"
-#include "cli/util/seedinput/seedinput.hpp"
+#include "cli/util/secretinput/seed.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
@@ -23,11 +21,11 @@ Status Seed::Generate(lib::command::Command& cmd, const std::vector<std::string>
   const lib::secret::WipeOnExit wipeSeedText(*seedText);
 
   if (seedText->empty()) return generateNewSeed(*asMnemonic);
-  if (*asMnemonic && *seedText == util::seedinput::kFromStandardInput) {
+  if (*asMnemonic && *seedText == util::secretinput::kSeedFromStandardInput) {
     // Whatever was read is decoded, even an empty line: that empty seed then
     // has no mnemonic. Only an absent or empty flag value makes a new seed.
-    const auto typed = util::seedinput::ReadSeedText(STDIN_FILENO);
-    if (!typed) return Fail(Wrap("failed to read the seed from standard input", typed.error()));
+    const auto typed = util::secretinput::ReadSeedFromStandardInput();
+    if (!typed) return Fail(typed.error());
     return printMnemonicOf(typed->view());
   }
   if (*asMnemonic) return printMnemonicOf(*seedText);
