@@ -205,7 +205,7 @@ Result<StandardSeed> StandardSeedOf(std::string_view words, std::string_view pas
   return std::move(*seed);
 }
 
-Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t, kStandardSeedSize> seed, std::int64_t index) {
+Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t> seed, std::int64_t index) {
   const std::string path = "m/12381/3600/" + std::to_string(index) + "/0/0";
   auto derived = lib::eip2333::DeriveSkAlongPath(seed, path, lib::eip2333::Revision::kSep2020);
   if (!derived) return lib::error::Fail(derived.error());

@@ -124,10 +124,9 @@ using StandardSeed = lib::secret::Array<kStandardSeedSize>;
 // passphrase is the usual one).
 [[nodiscard]] Result<StandardSeed> StandardSeedOf(std::string_view words, std::string_view passphrase);
 
-// The signing key of validator `index` of a standard wallet, along
-// m/12381/3600/index/0/0, as CreateAccount gives its keys. The index is
+// The signing key of validator `index` of a standard wallet (its BIP-39
+// seed), along m/12381/3600/index/0/0, as CreateAccount gives its keys. The index is
 // refused as CreateAccount refuses it, at path component 3.
-[[nodiscard]] Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t, kStandardSeedSize> seed,
-                                                      std::int64_t index);
+[[nodiscard]] Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t> seed, std::int64_t index);
 
 }  // namespace orsolan

@@ -6,7 +6,8 @@
 #
 # Each command a user runs is executed under callgrind in a Release build of
 # the static program: help, seed generate with and without --mnemonic,
-# account create, an error and a completion request. Every function any of
+# account create, account pubkey, each for one index and for a range, an
+# error, --version and a completion request. Every function any of
 # them entered and that the program's symbol table names (the unnamed
 # addresses are the static link's indirect-function stubs) goes into the
 # list, one mangled name a line, sorted so that a remake shows as a small
@@ -37,6 +38,10 @@ commands=(
   "portfolio seed generate --mnemonic"
   "portfolio account create --seed $seed --index 0"
   "portfolio account create --seed $seed --index -1"
+  "portfolio account create --seed $seed --index 0 --count 3"
+  "portfolio account pubkey --seed $seed --index 0"
+  "portfolio account pubkey --seed $seed --index 0 --count 3"
+  "--version"
   "__completeNoDesc portfolio account create --"
 )
 for i in "${!commands[@]}"; do

@@ -62,6 +62,7 @@ void startUp() {
   disableCoreDumps();
   holdStandardDescriptors();
   cmd::initResultPrinter();
+  cmd::RootCmd.SetVersion(ORSOLAN_VERSION);
   cmd::portfolio::Register();
   initBLSOrExit();
   exitOnFailure(cmd::portfolio::cmd::account::Register());

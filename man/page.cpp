@@ -17,6 +17,9 @@ constexpr const char* kHelpSynopsis = R"roff(.SY orsolan\-cli
 .RI [ command " ...]"
 .B \-\-help
 .YS
+.SY orsolan\-cli
+.B \-\-version
+.YS
 )roff";
 
 constexpr const char* kDescription = R"roff(.B orsolan\-cli
@@ -25,6 +28,16 @@ BIP-39 mnemonic of 24 English words, and derives the BLS12-381 secret key of
 an account from a seed and an account index by EIP-2333, along the path
 m/12381/3600/0/0/\fIindex\fR.
 The key is written as 64 lower-case hexadecimal digits.
+.B portfolio account pubkey
+writes an account's public key instead, the BLS12-381 G1 point of that secret
+key in the 48-byte compressed form Ethereum uses, as 96 lower-case
+hexadecimal digits.
+With
+.BI \-\-count " count"
+both write the keys of that many accounts from the index on, one line per
+account in index order, each as soon as it is ready; a count below 1 or a last
+index above 2147483647 is refused before anything is read or derived.
+The accounts of a range are derived on every CPU the process may use.
 .PP
 Each invocation runs one command.
 A seed on the command line is hexadecimal, in either case; an account needs a
@@ -37,8 +50,9 @@ The seed value
 .B \-
 .RB ( "\-\-seed \-" )
 reads the seed from standard input instead, for
-.B portfolio account create
-and for
+.BR "portfolio account create" ,
+.B portfolio account pubkey
+and
 .BR "portfolio seed generate \-\-mnemonic" :
 one line, up to its line break (a carriage return just before it is dropped)
 or the end of input, of at most 131072 bytes, taken as if it had been given on
@@ -86,7 +100,10 @@ then give it with
 .BR \-\-seed .
 Words made by another validator tool, or meant for one, are a standard
 wallet: give them to
-.B portfolio account create
+.BR "portfolio account create" ,
+.B portfolio account pubkey
+or
+.B portfolio keystore create
 with
 .B \-\-words \-
 (the words on standard input, as for
@@ -120,6 +137,11 @@ and
 .B orsolan\-cli help
 .I command ...
 shows the same help.
+.B orsolan\-cli \-\-version
+(or
+.BR \-v )
+writes
+.RI \(lqorsolan\-cli\~version\~ version \(rq.
 The tool reads no files but the one
 .B \-\-passphrase\-file
 names (and standard input only for
@@ -302,6 +324,12 @@ echoed:
 .PP
 .EX
 orsolan\-cli portfolio account create \-\-seed \- \-\-index 1
+.EE
+.PP
+The public keys of accounts 0 to 9, one per line:
+.PP
+.EX
+orsolan\-cli portfolio account pubkey \-\-seed \- \-\-index 0 \-\-count 10 <seed.hex
 .EE
 )roff";
 

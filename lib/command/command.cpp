@@ -48,6 +48,8 @@ const std::string& Command::Use() const { return impl_->options.use; }
 const std::string& Command::Short() const { return impl_->options.shortText; }
 const std::string& Command::Long() const { return impl_->options.longText; }
 bool Command::Runnable() const { return static_cast<bool>(impl_->options.run); }
+void Command::SetVersion(std::string version) { impl_->version = std::move(version); }
+const std::string& Command::Version() const { return impl_->version; }
 Command* Command::Parent() const { return impl_->parent; }
 const std::vector<Command*>& Command::Children() const { return impl_->children; }
 

@@ -114,6 +114,9 @@ class Command {
   [[nodiscard]] const std::string& Short() const;
   [[nodiscard]] const std::string& Long() const;
   [[nodiscard]] bool Runnable() const;
+  // The program's version: set on the root, it gives the root --version.
+  void SetVersion(std::string version);
+  [[nodiscard]] const std::string& Version() const;
   [[nodiscard]] Command* Parent() const;
   [[nodiscard]] const std::vector<Command*>& Children() const;
   [[nodiscard]] std::string CommandPath() const;
@@ -151,7 +154,10 @@ struct Streams {
 // command's flags are then parsed, help is shown if asked for or if the
 // command has no run operation, required flags are checked and it runs.
 // Nothing is written to streams.out on an error path. The help flag takes
-// the letter h only when no other flag of the command has it. A child is
+// the letter h only when no other flag of the command has it. A root with a
+// version gets an on/off flag --version, -v (the letter only when free) as
+// well: given to the root, and help not asked for, it writes
+// "<name> version <version>" and a line break to streams.out. A child is
 // listed in help and offered as a suggestion when it is runnable or has such
 // a child; the help command is listed but never suggested. An exception
 // escaping a run operation ends the invocation as an error with its text and

@@ -139,6 +139,7 @@ void Complete(Command& root, std::span<const std::string> words, bool withDescri
   const bool commandPosition = standsAsCommandWord(root, cmd, found->args, partial);
 
   AddHelpFlag(cmd);
+  AddVersionFlag(cmd);
   FlagSet& flags = Access::Of(cmd).flags;
   const Position pos = scanFlags(flags, found->args);
   if (pos.afterTerminator || pos.valuePending) return;

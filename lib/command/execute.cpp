@@ -49,9 +49,14 @@ Status runSelected(Command& cmd, std::vector<std::string> args, const Streams& s
   if (impl.rawArgs) return impl.options.run(cmd, args);
 
   AddHelpFlag(cmd);
+  AddVersionFlag(cmd);
   auto positional = ParseFlags(impl.flags, args);
   if (!positional) return failWithUsage(cmd, positional.error(), streams);
   const WipeWordsOnExit wipePositional(*positional);
+  if (!HelpRequested(cmd) && VersionRequested(cmd)) {
+    Write(streams.out, VersionLine(cmd));
+    return {};
+  }
   if (HelpRequested(cmd) || !cmd.Runnable()) {
     Write(streams.out, HelpOf(cmd));
     return {};

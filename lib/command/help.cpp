@@ -1,6 +1,6 @@
 // Help: the help command Execute attaches to the root, with its texts and the
-// "Unknown help topic" answer, and the help flag every shown or run command
-// gets. The help text itself is laid out in usage.cpp.
+// "Unknown help topic" answer, the help flag every shown or run command gets,
+// and the root's version flag. The help text itself is laid out in usage.cpp.
 #include <string>
 #include <vector>
 
@@ -27,6 +27,7 @@ Status showHelp(Command& root, const std::vector<std::string>& topic, const Stre
     return {};
   }
   AddHelpFlag(*found->command);
+  AddVersionFlag(*found->command);
   Write(streams.out, HelpOf(*found->command));
   return {};
 }
@@ -61,6 +62,24 @@ void AddHelpFlag(Command& cmd) {
 bool HelpRequested(Command& cmd) {
   const Flag* f = Access::Of(cmd).flags.Lookup("help");
   return f != nullptr && f->kind == FlagKind::Bool && f->boolValue;
+}
+
+void AddVersionFlag(Command& cmd) {
+  if (cmd.Parent() != nullptr || cmd.Version().empty()) return;
+  MergeFlags(cmd);
+  FlagSet& flags = Access::Of(cmd).flags;
+  if (flags.Lookup("version") != nullptr) return;
+  const char letter = LookupShorthand(flags, "v") == nullptr ? 'v' : 0;
+  AddTemporaryFlag(flags, NewFlag("version", letter, "version for " + std::string(cmd.Name()), FlagKind::Bool, "false"));
+}
+
+bool VersionRequested(Command& cmd) {
+  const Flag* f = Access::Of(cmd).flags.Lookup("version");
+  return f != nullptr && f->kind == FlagKind::Bool && f->boolValue && cmd.Parent() == nullptr && !cmd.Version().empty();
+}
+
+std::string VersionLine(const Command& cmd) {
+  return std::string(cmd.Name()) + " version " + cmd.Version() + "\n";
 }
 
 }  // namespace orsolan::lib::command

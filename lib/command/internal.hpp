@@ -44,6 +44,7 @@ struct Command::Impl {
   bool hidden = false;     // never listed, suggested or offered
   bool helpChild = false;  // the help command Execute attaches to the root
   bool rawArgs = false;    // takes every word as positional, parses no flags
+  std::string version;     // see SetVersion
 };
 
 struct Access {
@@ -141,7 +142,7 @@ struct Found {
 // children: empty, or "\n\nDid you mean this?\n" and one "\t<name>\n" each.
 [[nodiscard]] std::string SuggestionsFor(const Command& cmd, std::string_view word);
 
-// --- help.cpp: the help command and the help flag ---
+// --- help.cpp: the help command, the help flag and the version flag ---
 
 // Adds the on/off help flag to cmd for this invocation, unless a flag "help"
 // already applies to it. It takes the letter h when no other flag has it.
@@ -149,6 +150,17 @@ void AddHelpFlag(Command& cmd);
 
 // Whether the help flag of cmd is on.
 [[nodiscard]] bool HelpRequested(Command& cmd);
+
+// Adds the on/off version flag to cmd for this invocation when cmd is a root
+// with a version, unless a flag "version" already applies to it. It takes
+// the letter v when no other flag has it.
+void AddVersionFlag(Command& cmd);
+
+// Whether the version flag of cmd is on.
+[[nodiscard]] bool VersionRequested(Command& cmd);
+
+// The line --version writes: "<name> version <version>\n".
+[[nodiscard]] std::string VersionLine(const Command& cmd);
 
 // The "help [command]" child Execute attaches to root for one invocation.
 class HelpCommand {

@@ -167,7 +167,7 @@ const std::vector<Case>& Cases() {
       {"RootWords", "orsolan-cli ", {"help", "portfolio"}},
       {"GroupWords", "orsolan-cli portfolio ", {"account", "seed"}},
       {"GroupWordPrefix", "orsolan-cli portfolio s", {"seed"}},
-      {"NestedGroupWords", "orsolan-cli portfolio account ", {"create"}},
+      {"NestedGroupWords", "orsolan-cli portfolio account ", {"create", "pubkey"}},
       {"NoMatchingWord", "orsolan-cli portfolio x", {}},
       {"HelpTopicWords", "orsolan-cli help ", {"portfolio"}},
       {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "seed"}},
@@ -175,12 +175,14 @@ const std::vector<Case>& Cases() {
       {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate", "recover"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--", {"--help", "--index", "--passphrase-file", "--seed", "--words"}},
-      {"LeafShortAndLongFlags", kCreate + "-", {"--help", "--index", "--passphrase-file", "--seed", "--words", "-h"}},
+      {"LeafLongFlags", kCreate + "--", {"--count", "--help", "--index", "--passphrase-file", "--seed", "--words"}},
+      {"LeafShortAndLongFlags", kCreate + "-",
+       {"--count", "--help", "--index", "--passphrase-file", "--seed", "--words", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--help", "--passphrase-file", "--seed", "--words"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--help", "--index", "--passphrase-file", "--words"}},
-      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--help", "--index", "--passphrase-file", "--words"}},
+      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--count", "--help", "--passphrase-file", "--seed", "--words"}},
+      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--count", "--help", "--index", "--passphrase-file", "--words"}},
+      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --",
+       {"--count", "--help", "--index", "--passphrase-file", "--words"}},
       {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
       {"NothingForAPartialSeedValue", kCreate + "--seed 00", {}},
@@ -230,8 +232,8 @@ std::vector<std::string> CreateRequest(std::vector<std::string> after) {
 }
 
 const std::vector<MaskCase>& MaskCases() {
-  const std::vector<std::string> createFlagsButSeed = {"--help", "--index", "--passphrase-file", "--words"};
-  const std::vector<std::string> createFlags = {"--help", "--index", "--passphrase-file", "--seed", "--words"};
+  const std::vector<std::string> createFlagsButSeed = {"--count", "--help", "--index", "--passphrase-file", "--words"};
+  const std::vector<std::string> createFlags = {"--count", "--help", "--index", "--passphrase-file", "--seed", "--words"};
   static const std::vector<MaskCase> cases = {
       // The value under the cursor.
       {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
@@ -259,10 +261,10 @@ const std::vector<MaskCase>& MaskCases() {
       {"JoinedSeedBeforeTheCommandWords", "orsolan-cli --seed=" + kSeed + " portfolio a", kSeed,
        {"--seed=0", "portfolio", "a"}, {"account"}},
       {"SeedBetweenCommandWords", "orsolan-cli portfolio --seed " + kSeed + " account ", kSeed,
-       {"portfolio", "--seed", "0", "account", ""}, {"create"}},
+       {"portfolio", "--seed", "0", "account", ""}, {"create", "pubkey"}},
       // Words after the cursor are never passed.
       {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
-       {"--help", "--passphrase-file", "--seed", "--words"}, 1 + 7 + 32},
+       {"--count", "--help", "--passphrase-file", "--seed", "--words"}, 1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},

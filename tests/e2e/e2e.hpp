@@ -58,7 +58,8 @@ inline const std::string kRootUsageWithoutFlags = kRootUsageBody + kRootUseLine;
 inline const std::string kRootUsage = kRootUsageBody +
                                       "\n"
                                       "Flags:\n"
-                                      "  -h, --help   help for orsolan-cli\n" +
+                                      "  -h, --help      help for orsolan-cli\n"
+                                      "  -v, --version   version for orsolan-cli\n" +
                                       kRootUseLine;
 
 inline const std::string kRootHelp = "orsolan-cli is a CLI for running Orsolan operations.\n\n" + kRootUsage;
@@ -101,6 +102,7 @@ inline const std::string kAccountGroupHelp =
     "\n"
     "Available Commands:\n"
     "  create      Creates a wallet account.\n"
+    "  pubkey      Shows the public keys of wallet accounts.\n"
     "\n"
     "Flags:\n"
     "  -h, --help   help for account\n"
@@ -131,6 +133,7 @@ inline const std::string kCreateUsage =
     "  orsolan-cli portfolio account create [flags]\n"
     "\n"
     "Flags:\n"
+    "      --count int                number of accounts, from the index on (default 1)\n"
     "  -h, --help                     help for create\n"
     "      --index int                account index (required)\n"
     "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
@@ -139,6 +142,22 @@ inline const std::string kCreateUsage =
     "m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 inline const std::string kCreateHelp = "This command creates an account using seed and index.\n\n" + kCreateUsage;
+
+inline const std::string kPubkeyUsage =
+    "Usage:\n"
+    "  orsolan-cli portfolio account pubkey [flags]\n"
+    "\n"
+    "Flags:\n"
+    "      --count int                number of accounts, from the index on (default 1)\n"
+    "  -h, --help                     help for pubkey\n"
+    "      --index int                account index (required)\n"
+    "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
+    "      --seed string              orsolan seed (required)\n"
+    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input (keys "
+    "m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
+
+inline const std::string kPubkeyHelp =
+    "This command shows the public keys of accounts using seed, index and count.\n\n" + kPubkeyUsage;
 
 inline const std::string kHelpCommandHelp =
     "Help provides help for any command in the application.\n"

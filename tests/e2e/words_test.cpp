@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -264,6 +265,63 @@ TEST_F(PassphraseFiles, AccountCreateRefusals) {
     const ProcessResult r = RunProcess(kProgram, CreateArgs(row.flags), PipedInput{row.input});
     EXPECT_EQ(r.out, row.message + "\n") << row.name;
     EXPECT_EQ(r.err, "Error: " + row.message + "\n" + kCreateUsage + "\n") << row.name;
+    EXPECT_EQ(r.exitStatus, 1) << row.name;
+  }
+}
+
+TEST_F(PassphraseFiles, RangesAndPublicKeysOfAStandardWallet) {
+  const auto vectors = LoadVectors("eip2334-paths.json");
+  const auto& w = vectors.at("wallets")[0];
+  const std::string mnemonic = w.at("mnemonic").get<std::string>() + "\n";
+  const std::string pass = Write(w.at("passphrase").get<std::string>() + "\n");
+  std::string keys;
+  std::string pks;
+  std::string lastPk;
+  for (const auto& k : w.at("keys")) {
+    const std::int64_t index = k.at("index");
+    if (index < 3) {
+      keys += k.at("signing_sk").get<std::string>() + "\n";
+      pks += k.at("signing_pk").get<std::string>() + "\n";
+    }
+    if (index == 2147483647) lastPk = k.at("signing_pk").get<std::string>() + "\n";
+  }
+  ASSERT_FALSE(lastPk.empty());
+  const std::vector<std::string> pubkey = {"portfolio", "account", "pubkey", "--words", "-", "--passphrase-file", pass};
+  const auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } rows[] = {
+      {"keys of a range", CreateArgs({"--words", "-", "--passphrase-file", pass, "--index", "0", "--count", "3"}), keys},
+      {"public keys of a range", with(pubkey, {"--index", "0", "--count", "3"}), pks},
+      {"public key of the last index", with(pubkey, {"--index", "2147483647"}), lastPk},
+  };
+  for (const auto& row : rows) {
+    const ProcessResult r = RunProcess(kProgram, row.args, PipedInput{mnemonic});
+    EXPECT_EQ(r.out, row.out) << row.name;
+    EXPECT_EQ(r.err, "") << row.name;
+    EXPECT_EQ(r.exitStatus, 0) << row.name;
+  }
+
+  // A bad range is refused before the words are read; both kinds of wallet
+  // at once are refused by pubkey as by create.
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } refusals[] = {
+      {"a range past the last index", with(pubkey, {"--index", "2147483647", "--count", "2"}),
+       "index + count - 1 must be at most 2147483647"},
+      {"seed and words", with(pubkey, {"--seed", "00", "--index", "0"}), "--seed and --words cannot both be given"},
+  };
+  for (const auto& row : refusals) {
+    const ProcessResult r = RunProcess(kProgram, row.args, ClosedInput{});
+    EXPECT_EQ(r.out, row.message + "\n") << row.name;
+    EXPECT_EQ(r.err, "Error: " + row.message + "\n" + kPubkeyUsage + "\n") << row.name;
     EXPECT_EQ(r.exitStatus, 1) << row.name;
   }
 }

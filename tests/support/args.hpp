@@ -1,5 +1,5 @@
-// The words of the program's two leaf commands followed by their flags, as
-// tests of whole invocations write them.
+// The words of the program's leaf commands followed by their flags, as tests
+// of whole invocations write them.
 #pragma once
 
 #include <string>
@@ -9,6 +9,12 @@ namespace orsolan::tests {
 
 inline std::vector<std::string> CreateArgs(const std::vector<std::string>& flags) {
   std::vector<std::string> args = {"portfolio", "account", "create"};
+  args.insert(args.end(), flags.begin(), flags.end());
+  return args;
+}
+
+inline std::vector<std::string> PubkeyArgs(const std::vector<std::string>& flags) {
+  std::vector<std::string> args = {"portfolio", "account", "pubkey"};
   args.insert(args.end(), flags.begin(), flags.end());
   return args;
 }

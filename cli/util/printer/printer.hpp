@@ -48,6 +48,12 @@ class Printer {
 
   // Writes the text and a line break. Write failures are ignored.
   virtual void Text(std::string_view text) = 0;
+
+  // Sends what was written so far on to its destination, for output written
+  // line by line as it becomes ready. False once any write has failed: a
+  // caller stops there, and the failure itself is reported where every
+  // write failure is, when the invocation's output is checked.
+  [[nodiscard]] virtual bool Flush() { return true; }
 };
 
 }  // namespace orsolan::cli::util::printer

@@ -37,6 +37,8 @@ lib::error::Status StandardPrinter::JSON(const JsonValue& obj) {
 
 void StandardPrinter::Text(std::string_view text) { writeLine(out, text); }
 
+bool StandardPrinter::Flush() { return lib::output::FlushAndCheck(out) == 0; }
+
 std::unique_ptr<Printer> NewStandardOutputPrinter() { return std::make_unique<StandardPrinter>(lib::output::StandardOutput()); }
 
 }  // namespace orsolan::cli::util::printer

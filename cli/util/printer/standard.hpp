@@ -17,6 +17,7 @@ class StandardPrinter final : public Printer {
   void Error(const lib::error::Error* err) override;
   [[nodiscard]] lib::error::Status JSON(const JsonValue& obj) override;
   void Text(std::string_view text) override;
+  [[nodiscard]] bool Flush() override;
 
  private:
   std::FILE* out;

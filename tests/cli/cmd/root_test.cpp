@@ -141,6 +141,7 @@ const std::string kCreateUsage =
     "  orsolan-cli portfolio account create [flags]\n"
     "\n"
     "Flags:\n"
+    "      --count int                number of accounts, from the index on (default 1)\n"
     "  -h, --help                     help for create\n"
     "      --index int                account index (required)\n"
     "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"

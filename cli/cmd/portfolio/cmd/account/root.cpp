@@ -2,7 +2,9 @@
 
 #include "cli/cmd/portfolio/cmd/account/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
+#include "cli/cmd/portfolio/cmd/account/pubkey.hpp"
 #include "cli/cmd/portfolio/root.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
 #include "cli/util/wallet/wallet.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
@@ -15,10 +17,13 @@ lib::command::Command Command({
 });
 
 lib::error::Status Register() {
-  if (auto added = flag::AddIndexFlag(generateCmd); !added) return added;
-  if (auto added = flag::AddSeedFlag(generateCmd); !added) return added;
-  if (auto added = util::wallet::AddWordsFlags(generateCmd, "seed"); !added) return added;
-  Command.AddCommand(generateCmd);
+  for (lib::command::Command* leaf : {&generateCmd, &pubkeyCmd}) {
+    if (auto added = flag::AddIndexFlag(*leaf); !added) return added;
+    if (auto added = flag::AddSeedFlag(*leaf); !added) return added;
+    if (auto added = util::rangeflag::AddCountFlag(*leaf); !added) return added;
+    if (auto added = util::wallet::AddWordsFlags(*leaf, flag::kSeedFlag); !added) return added;
+    Command.AddCommand(*leaf);
+  }
   portfolio::Command.AddCommand(Command);
   return {};
 }

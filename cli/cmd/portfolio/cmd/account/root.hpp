@@ -8,8 +8,8 @@ namespace orsolan::cli::cmd::portfolio::cmd::account {
 
 extern lib::command::Command Command;
 
-// Registers the flags of `create`, hangs it under the group and the group
-// under `portfolio`.
+// Registers the flags of `create` and `pubkey`, hangs them under the group
+// and the group under `portfolio`.
 [[nodiscard]] lib::error::Status Register();
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account

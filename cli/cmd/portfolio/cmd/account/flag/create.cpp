@@ -3,13 +3,6 @@
 #include "cli/util/cliflag/cliflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
-namespace {
-
-constexpr const char* kIndexFlag = "index";
-constexpr const char* kSeedFlag = "seed";
-
-}  // namespace
-
 Status AddIndexFlag(Command& c) {
   return util::cliflag::AddPersistentIntFlag(c, kIndexFlag, 0, "account index", true);
 }

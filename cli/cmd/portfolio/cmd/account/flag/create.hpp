@@ -1,9 +1,12 @@
-// The flags of `portfolio account create`, both required: their
-// registration and their accessors, which read values back by name.
+// The index and seed flags of the account commands (`portfolio account
+// create`, `portfolio account pubkey`), both required: their registration
+// and their accessors, which read values back by name. --count is
+// cli/util/rangeflag's.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
@@ -13,6 +16,9 @@ namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 using lib::command::Command;
 using lib::error::Result;
 using lib::error::Status;
+
+inline constexpr std::string_view kIndexFlag = "index";
+inline constexpr std::string_view kSeedFlag = "seed";
 
 [[nodiscard]] Status AddIndexFlag(Command& c);
 [[nodiscard]] Status AddSeedFlag(Command& c);

@@ -1,8 +1,11 @@
-// The handler behind `portfolio account create`. It reads the index and the
-// seed, asks the vault core for the account's key and writes it in hex.
+// The handler behind `portfolio account create` and `portfolio account
+// pubkey`. It reads the index, count and seed flags, asks the vault core for
+// the accounts' keys and writes them in hex, one line per account.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "cli/util/printer/printer.hpp"
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
+#include "orsolan.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::handler {
 
@@ -19,16 +23,33 @@ class Account {
 
   // Writes the key of the account selected by the index and seed flags as
   // 64 lower-case hex digits. A seed flag of "-" reads the seed text from
-  // standard input. With the words flag instead (cli/util/wallet), the key
-  // is that of the standard wallet: m/12381/3600/index/0/0 of the BIP-39
-  // seed of the words and passphrase. Nothing is written on failure.
+  // standard input. Nothing is written on failure. With --count, the keys of
+  // that many accounts from the index on, one per line in index order, each
+  // written as soon as it is ready; a bad range is refused before the seed
+  // is read, and a failed write stops the range at once. With the words flag
+  // instead of the seed flag (cli/util/wallet), the keys are those of the
+  // standard wallet: m/12381/3600/index/0/0 of the BIP-39 seed of the words
+  // and passphrase.
   [[nodiscard]] lib::error::Status Create(lib::command::Command& cmd, const std::vector<std::string>& args);
 
+  // Writes the public keys of the accounts selected by the index, count and
+  // seed flags as 96 lower-case hex digits, one per line, as Create writes a
+  // range.
+  [[nodiscard]] lib::error::Status PublicKey(lib::command::Command& cmd, const std::vector<std::string>& args);
+
  private:
-  [[nodiscard]] lib::error::Status createFrom(std::string_view seedText, std::int64_t index);
-  [[nodiscard]] lib::error::Status createFromWords(lib::command::Command& cmd, std::int64_t index);
+  using SeedUse = std::function<lib::error::Status(std::span<const std::uint8_t> seed, orsolan::AccountScheme scheme)>;
+
+  // Reads the seed flag (the text from standard input for "-"), decodes it
+  // and hands the bytes to use, which adds its own context to its errors;
+  // with the words flag, hands it the standard wallet's BIP-39 seed instead.
+  [[nodiscard]] lib::error::Status withSeed(lib::command::Command& cmd, const SeedUse& use);
+
+  // Writes one line of a range and sends it on; an error once a write failed.
+  [[nodiscard]] lib::error::Status writeRangeLine(std::string_view hex);
 
   util::printer::Printer& printer;
+  bool writeFailed = false;
 };
 
 [[nodiscard]] Account New(util::printer::Printer& printer);
