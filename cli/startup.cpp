@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "cli/cmd/portfolio/cmd/account/root.hpp"
+#include "cli/cmd/portfolio/cmd/keystore/root.hpp"
 #include "cli/cmd/portfolio/cmd/seed/root.hpp"
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/cmd/root.hpp"
@@ -67,6 +68,7 @@ void startUp() {
   initBLSOrExit();
   exitOnFailure(cmd::portfolio::cmd::account::Register());
   exitOnFailure(cmd::portfolio::cmd::seed::Register());
+  exitOnFailure(cmd::portfolio::cmd::keystore::Register());
 }
 
 }  // namespace orsolan::cli

@@ -165,25 +165,28 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"RootWordPrefix", "orsolan-cli por", {"portfolio"}},
       {"RootWords", "orsolan-cli ", {"help", "portfolio"}},
-      {"GroupWords", "orsolan-cli portfolio ", {"account", "seed"}},
+      {"GroupWords", "orsolan-cli portfolio ", {"account", "keystore", "seed"}},
       {"GroupWordPrefix", "orsolan-cli portfolio s", {"seed"}},
       {"NestedGroupWords", "orsolan-cli portfolio account ", {"create", "pubkey"}},
       {"NoMatchingWord", "orsolan-cli portfolio x", {}},
       {"HelpTopicWords", "orsolan-cli help ", {"portfolio"}},
-      {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "seed"}},
+      {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "keystore", "seed"}},
       {"HelpTopicPrefix", "orsolan-cli help portfolio a", {"account"}},
       {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate", "recover"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--", {"--count", "--help", "--index", "--passphrase-file", "--seed", "--words"}},
+      {"LeafLongFlags", kCreate + "--",
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words"}},
       {"LeafShortAndLongFlags", kCreate + "-",
-       {"--count", "--help", "--index", "--passphrase-file", "--seed", "--words", "-h"}},
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--count", "--help", "--passphrase-file", "--seed", "--words"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--count", "--help", "--index", "--passphrase-file", "--words"}},
+      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --",
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}},
+      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --",
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--words"}},
       {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --",
-       {"--count", "--help", "--index", "--passphrase-file", "--words"}},
-      {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--seed"}},
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--words"}},
+      {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--output", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
       {"NothingForAPartialSeedValue", kCreate + "--seed 00", {}},
       {"NothingForAJoinedSeedValue", kCreate + "--seed=", {}},
@@ -232,8 +235,10 @@ std::vector<std::string> CreateRequest(std::vector<std::string> after) {
 }
 
 const std::vector<MaskCase>& MaskCases() {
-  const std::vector<std::string> createFlagsButSeed = {"--count", "--help", "--index", "--passphrase-file", "--words"};
-  const std::vector<std::string> createFlags = {"--count", "--help", "--index", "--passphrase-file", "--seed", "--words"};
+  const std::vector<std::string> createFlagsButSeed = {"--count",           "--help", "--index", "--output",
+                                                       "--passphrase-file", "--words"};
+  const std::vector<std::string> createFlags = {"--count",           "--help", "--index", "--output",
+                                                "--passphrase-file", "--seed", "--words"};
   static const std::vector<MaskCase> cases = {
       // The value under the cursor.
       {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
@@ -255,16 +260,16 @@ const std::vector<MaskCase>& MaskCases() {
       {"IndexThenSeed", kCreate + "--index 1 --seed " + kSeed + " ", kSeed,
        CreateRequest({"--index", "1", "--seed", "0", ""}), {}},
       {"GenerateSeedThenFlags", kGenerate + "--seed " + kSeed + " --", kSeed,
-       {"portfolio", "seed", "generate", "--seed", "0", "--"}, {"--help", "--mnemonic"}},
+       {"portfolio", "seed", "generate", "--seed", "0", "--"}, {"--help", "--mnemonic", "--output"}},
       {"SeedBeforeTheCommandWords", "orsolan-cli --seed " + kSeed + " portfolio ", kSeed,
-       {"--seed", "0", "portfolio", ""}, {"account", "seed"}},
+       {"--seed", "0", "portfolio", ""}, {"account", "keystore", "seed"}},
       {"JoinedSeedBeforeTheCommandWords", "orsolan-cli --seed=" + kSeed + " portfolio a", kSeed,
        {"--seed=0", "portfolio", "a"}, {"account"}},
       {"SeedBetweenCommandWords", "orsolan-cli portfolio --seed " + kSeed + " account ", kSeed,
        {"portfolio", "--seed", "0", "account", ""}, {"create", "pubkey"}},
       // Words after the cursor are never passed.
       {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
-       {"--count", "--help", "--passphrase-file", "--seed", "--words"}, 1 + 7 + 32},
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}, 1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},
@@ -351,14 +356,14 @@ TEST_F(Completion, EachShellAsksForWhatItShows) {
   for (const auto& row : rows) {
     SCOPED_TRACE(ShellName(row.shell));
     fs::remove(ArgsLog());
-    EXPECT_EQ(Names(Complete(row.shell, "orsolan-cli portfolio ")), (std::vector<std::string>{"account", "seed"}));
+    EXPECT_EQ(Names(Complete(row.shell, "orsolan-cli portfolio ")), (std::vector<std::string>{"account", "keystore", "seed"}));
     EXPECT_EQ(ReadFile(ArgsLog()), row.request);
   }
 }
 
 TEST_F(Completion, FishShowsDescriptions) {
   EXPECT_EQ(Complete(Shell::Fish, "orsolan-cli portfolio "),
-            (std::vector<std::string>{"account\tManage portfolio account", "seed\tManage portfolio seed"}));
+            (std::vector<std::string>{"account\tManage portfolio account", "keystore\tManage portfolio keystores", "seed\tManage portfolio seed"}));
   EXPECT_EQ(Complete(Shell::Fish, kCreate + "--i"), (std::vector<std::string>{"--index\taccount index (required)"}));
 }
 

@@ -144,10 +144,12 @@ const std::string kCreateUsage =
     "      --count int                number of accounts, from the index on (default 1)\n"
     "  -h, --help                     help for create\n"
     "      --index int                account index (required)\n"
+    "      --output string            write the result to this new file (mode 0600) instead of standard "
+    "output\n"
     "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
     "      --seed string              orsolan seed (required)\n"
-    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input (keys "
-    "m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
+    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20U;
 
@@ -188,9 +190,10 @@ TEST_F(InProcess, AMebibyteOfBadInputFailsWithTheExactMessage) {
       "  orsolan-cli portfolio seed generate [flags]\n"
       "\n"
       "Flags:\n"
-      "  -h, --help          help for generate\n"
-      "      --mnemonic      Generate mnemonic phrase\n"
-      "      --seed string   Seed to mnemonic phrase\n";
+      "  -h, --help            help for generate\n"
+      "      --mnemonic        Generate mnemonic phrase\n"
+      "      --output string   write the result to this new file (mode 0600) instead of standard output\n"
+      "      --seed string     Seed to mnemonic phrase\n";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome r = Execute(row.args);

@@ -24,6 +24,7 @@ lib::error::Status Register() {
     if (auto added = util::wallet::AddWordsFlags(*leaf, flag::kSeedFlag); !added) return added;
     Command.AddCommand(*leaf);
   }
+  if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;
   portfolio::Command.AddCommand(Command);
   return {};
 }

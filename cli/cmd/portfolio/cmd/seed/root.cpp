@@ -17,6 +17,7 @@ lib::command::Command Command({
 lib::error::Status Register() {
   if (auto added = flag::AddMnemonicFlag(generateCmd); !added) return added;
   if (auto added = flag::AddSeedFlag(generateCmd); !added) return added;
+  if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;
   Command.AddCommand(generateCmd);
   Command.AddCommand(recoverCmd);
   portfolio::Command.AddCommand(Command);
