@@ -1,5 +1,6 @@
 #include "lib/bip39/bip39.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/random.h>
 #include <utf8proc.h>
@@ -185,6 +186,25 @@ std::optional<std::string_view> Suggestion(std::string_view word) noexcept {
 
 constexpr bool ValidWordCount(std::size_t words) noexcept { return words >= 12 && words <= 24 && words % 3 == 0; }
 
+// PBKDF2-HMAC-SHA512 into out, by OpenSSL. Its HMAC looks for an engine
+// the first time, and that would make OpenSSL load its configuration file
+// (or the one OPENSSL_CONF names, which may load other code): so before the
+// first use OpenSSL is told, for the process, not to load one. A caller that
+// has already initialised OpenSSL keeps its own configuration.
+bool Pbkdf2Sha512(std::string_view password, std::string_view salt, std::span<std::uint8_t> out) noexcept {
+  static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+  constexpr auto kMaxInt = static_cast<std::size_t>(std::numeric_limits<int>::max());
+  if (!initialised || password.size() > kMaxInt || salt.size() > kMaxInt) return false;
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        static_cast<int>(kSeedRounds), EVP_sha512(), static_cast<int>(out.size()),
+                        out.data()) == 1) {
+    return true;
+  }
+  secret::Wipe(out.data(), out.size());
+  return false;
+}
+
 }  // namespace
 
 error::Result<secret::String> Nfkd(std::string_view text) {
@@ -273,16 +293,8 @@ error::Result<Seed> MnemonicToSeed(std::string_view mnemonic, std::string_view p
   salt.reserve(kSaltPrefix.size() + phrase.size());
   salt.append(kSaltPrefix);
   salt.append(phrase.view());
-  constexpr auto kMaxInt = static_cast<std::size_t>(std::numeric_limits<int>::max());
-  if (password.size() > kMaxInt || salt.size() > kMaxInt) return error::Fail("PBKDF2 failed");
-
   Seed seed;
-  if (PKCS5_PBKDF2_HMAC(password.view().data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.view().data()), static_cast<int>(salt.size()),
-                        static_cast<int>(kSeedRounds), EVP_sha512(), static_cast<int>(kSeedSize),
-                        seed.data()) != 1) {
-    return error::Fail("PBKDF2 failed");
-  }
+  if (!Pbkdf2Sha512(password.view(), salt.view(), seed.span())) return error::Fail("PBKDF2 failed");
   return seed;
 }
 

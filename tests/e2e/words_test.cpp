@@ -326,5 +326,25 @@ TEST_F(PassphraseFiles, RangesAndPublicKeysOfAStandardWallet) {
   }
 }
 
+TEST_F(PassphraseFiles, OpenSslsConfigurationIsNeverRead) {
+  // A configuration that, once loaded, leaves OpenSSL no SHA-512 (it asks
+  // every algorithm for a FIPS provider there is none of): the BIP-39 seed
+  // must not depend on what OPENSSL_CONF names.
+  const std::string config = Write("openssl_conf = openssl_init\n[openssl_init]\nalg_section = evp\n"
+                                   "[evp]\ndefault_properties = \"fips=yes\"\n");
+  const std::string words = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                            "abandon about";
+  std::string command;
+  for (const std::string& word : BuiltProgramCommand(kProgram)) command += word + " ";
+  const ProcessResult r = RunHostProcess(
+      "/bin/sh", {"-c", "echo '" + words + "' | OPENSSL_CONF=" + config + " " + command +
+                            "portfolio account create --words - --index 0"});
+  const ProcessResult plain = RunProcess(kProgram, CreateArgs({"--words", "-", "--index", "0"}), PipedInput{words});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
 }  // namespace
 }  // namespace orsolan::tests::e2e
