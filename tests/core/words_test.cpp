@@ -27,7 +27,8 @@ class WordsTest : public ::testing::Test {
 };
 
 TEST_F(WordsTest, RecoverSeedInvertsSeedToMnemonic) {
-  for (const auto& c : tests::LoadVectors("bip39-official.json")["cases"]) {
+  const auto vectors = tests::LoadVectors("bip39-official.json");
+  for (const auto& c : vectors["cases"]) {
     const auto entropy = tests::BytesFromHex(c["entropy"].get<std::string>());
     const auto words = SeedToMnemonic(entropy);
     ASSERT_TRUE(words.has_value());
