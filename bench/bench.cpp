@@ -8,6 +8,7 @@
 // the program rather than giving a figure.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -333,6 +334,120 @@ void CreateAccountPaired(benchmark::State& state) {
   state.counters["x_floor_fallback"] = median(fallbackRatios);
 }
 
+// ---- Public keys and ranges ------------------------------------------------------
+
+// The secret keys of tests/data/bls12-381-public-keys.json (the EIP-2335 test
+// secret, 1 and r-1), each checked against its public key before and while
+// it is timed: the ladder takes one step per bit of r * h whatever the key,
+// so the three should take the same time.
+struct KnownPublicKey {
+  std::string name;
+  orsolan::SecretKey secret;
+  std::string publicKey;
+};
+
+std::vector<KnownPublicKey>& KnownPublicKeys() {
+  static std::vector<KnownPublicKey> keys = [] {
+    std::vector<KnownPublicKey> out;
+    const nlohmann::json vectors = orsolan::tests::LoadVectors("bls12-381-public-keys.json");
+    for (const auto& c : vectors["cases"]) {
+      const std::vector<std::uint8_t> bytes = FromHex(c["secret"].get<std::string>());
+      if (bytes.size() != orsolan::kSecretKeySize) Refuse("a public-key vector's secret is not 32 bytes");
+      out.push_back({c["name"].get<std::string>(), orsolan::SecretKey(std::span<const std::uint8_t, 32>(bytes.data(), 32)),
+                     c["pubkey"].get<std::string>()});
+    }
+    return out;
+  }();
+  return keys;
+}
+
+void PublicKeyOf(benchmark::State& state) {
+  const KnownPublicKey& known = KnownPublicKeys().at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(known.name);
+  std::string got;
+  for (auto _ : state) {
+    auto pk = orsolan::PublicKeyOf(known.secret);
+    if (!pk) {
+      state.SkipWithError(pk.error().Text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(pk->data());
+    if (got.empty()) got = ToHex(*pk);
+  }
+  if (got != known.publicKey) Refuse("PublicKeyOf gave a wrong key while timed");
+}
+
+// Keeps the calling thread, and so a range's workers, on one CPU while alive.
+class OneCpu {
+ public:
+  OneCpu() {
+    if (sched_getaffinity(0, sizeof all_, &all_) != 0) Refuse("sched_getaffinity failed");
+    std::size_t first = 0;
+    while (!CPU_ISSET(first, &all_)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) Refuse("sched_setaffinity failed");
+  }
+  ~OneCpu() { static_cast<void>(sched_setaffinity(0, sizeof all_, &all_)); }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+
+ private:
+  cpu_set_t all_{};
+};
+
+// A public key, a range's account key and a range's public key, each over
+// CreateAccount timed in the same iteration (the median of the ratios), on
+// one CPU. A range of 64 indexes derives its shared key once; its ratio is
+// per key.
+void RangeAgainstCreateAccount(benchmark::State& state) {
+  const OneCpu pinned;
+  constexpr std::int64_t kRange = 64;
+  const std::span<const std::uint8_t> seed(timedAccount.seed);
+  const KnownPublicKey& known = KnownPublicKeys().front();
+  std::vector<double> publicKey;
+  std::vector<double> rangeKey;
+  std::vector<double> rangePublicKey;
+  for (auto _ : state) {
+    double start = ThreadSeconds();
+    auto lone = orsolan::CreateAccount(seed, timedAccount.index);
+    const double account = ThreadSeconds() - start;
+    if (!lone || ToHex(lone->span()) != timedAccount.key) Refuse("CreateAccount gave a wrong key while timed");
+
+    start = ThreadSeconds();
+    auto pk = orsolan::PublicKeyOf(known.secret);
+    publicKey.push_back((ThreadSeconds() - start) / account);
+    if (!pk || ToHex(*pk) != known.publicKey) Refuse("PublicKeyOf gave a wrong key while timed");
+
+    std::string first;
+    start = ThreadSeconds();
+    const auto keys = orsolan::ForEachAccount(seed, timedAccount.index, kRange,
+                                              [&](std::int64_t, const orsolan::SecretKey& key) {
+                                                if (first.empty()) first = ToHex(key.span());
+                                                return orsolan::Status{};
+                                              });
+    rangeKey.push_back((ThreadSeconds() - start) / kRange / account);
+    if (!keys || first != timedAccount.key) Refuse("ForEachAccount gave a wrong key while timed");
+
+    start = ThreadSeconds();
+    const auto pks = orsolan::ForEachAccountPublicKey(seed, timedAccount.index, kRange,
+                                                      [](std::int64_t, const orsolan::PublicKey& key) {
+                                                        benchmark::DoNotOptimize(key.data());
+                                                        return orsolan::Status{};
+                                                      });
+    rangePublicKey.push_back((ThreadSeconds() - start) / kRange / account);
+    if (!pks) Refuse("ForEachAccountPublicKey failed while timed");
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["public_key_x_account"] = median(publicKey);
+  state.counters["range_key_x_account"] = median(rangeKey);
+  state.counters["range_public_key_x_account"] = median(rangePublicKey);
+}
+
 void GenerateNewSeed(benchmark::State& state) {
   std::array<std::uint8_t, orsolan::kSeedSize> previous{};
   for (auto _ : state) {
@@ -406,7 +521,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
 
   // Registered in this order so the floor is known before any ratio to it.
-  benchmark::RegisterBenchmark(kFloorName.data(), Sha256Floor);
+  benchmark::RegisterBenchmark(std::string(kFloorName).c_str(), Sha256Floor);
   benchmark::RegisterBenchmark("CompressLanes", CompressLanes)->DenseRange(1, orsolan::lib::sha256::kMaxLanes);
   benchmark::RegisterBenchmark("CreateAccount", CreateAccount)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("CreateAccountFallback", CreateAccountFallback)->Unit(benchmark::kMicrosecond);
@@ -418,6 +533,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ReduceModRBigNum", ReduceModRBigNum);
   benchmark::RegisterBenchmark("SeedToMnemonic", SeedToMnemonic);
   benchmark::RegisterBenchmark("GenerateNewSeed", GenerateNewSeed);
+  benchmark::RegisterBenchmark("PublicKeyOf", PublicKeyOf)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("RangeAgainstCreateAccount", RangeAgainstCreateAccount)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(40);
 
   FloorReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

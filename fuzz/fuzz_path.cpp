@@ -8,9 +8,15 @@
 // that walks gives exactly the key of the test reference (the derivation
 // written again on OpenSSL alone), and a path whose indices are written
 // another way ("+7", "007", "-0") gives the same key as the plain decimal
-// form. Both revisions of the derivation walk every input: the draft under
-// its 128-bit seed rule, the 17 September 2020 form under its 256-bit one,
-// each against the reference's functions of that revision.
+// form. For one key in eight (chosen by the key's last byte, so that a
+// finding repeats), the key's public key from lib/bls is the reference's too
+// (its plain double-and-add on BIGNUM, some 15 ms a key: checking every key
+// would slow the walk sevenfold), or, for a key of zero, the error that says
+// it has none. Built once for each SHA-256 kernel forced (fuzz_path_openssl,
+// fuzz_path_shani) as well as on the CPU's choice. Both revisions of the
+// derivation walk every input: the draft under its 128-bit seed rule, the
+// 17 September 2020 form under its 256-bit one, each against the reference's
+// functions of that revision.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -22,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/text/text.hpp"
 #include "tests/support/reference.hpp"
@@ -108,6 +115,27 @@ std::optional<std::string> expectedError(const Form& form, std::size_t seedSize,
   std::abort();
 }
 
+// The public key lib/bls gives the key, against the reference's.
+void checkPublicKey(std::string_view path, const reference::Bytes& key) {
+  const auto sk = orsolan::lib::bls::SecretKeyFromBytes(key);
+  if (!sk) broken("the key is a BLS secret key", path, sk.error().Text());
+  const auto got = orsolan::lib::bls::PublicKeyOf(*sk);
+  const bool zero = std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
+  if (zero) {
+    if (got) broken("the zero key has no public key", path, "one");
+    if (got.error().Text() != "failed to compute public key: secret key is zero") {
+      broken("the zero key's error", path, got.error().Text());
+    }
+    return;
+  }
+  if (!got) broken("the key has a public key", path, got.error().Text());
+  const reference::Bytes pk(got->begin(), got->end());
+  const reference::Bytes want = reference::G1Multiply(key);
+  if (pk != want) {
+    broken("the public key is the reference's", path, reference::Hex(pk) + ", not " + reference::Hex(want));
+  }
+}
+
 void check(const Form& form, std::span<const std::uint8_t> seed, std::string_view path) {
   const auto want = expectedError(form, seed.size(), path);
   const auto got = DeriveSkAlongPath(seed, path, form.revision);
@@ -134,6 +162,7 @@ void check(const Form& form, std::span<const std::uint8_t> seed, std::string_vie
     const std::string wanted = wantKey ? reference::Hex(*wantKey) : "none";
     broken("the key is the reference's", path, reference::Hex(key) + ", not " + wanted);
   }
+  if (key.back() % 8 == 0) checkPublicKey(path, key);
 
   // The same indices written plainly lead to the same key.
   if (plain != path) {
@@ -143,6 +172,14 @@ void check(const Form& form, std::span<const std::uint8_t> seed, std::string_vie
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  if (!orsolan::lib::bls::Init(orsolan::lib::bls::kCurveBls12_381)) {
+    std::fputs("the BLS library does not initialise\n", stderr);
+    std::abort();
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

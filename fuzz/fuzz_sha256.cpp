@@ -10,10 +10,20 @@
 //     message as input key material;
 //   - HKDF-Expand of the key as PRK with the info for every length from 0 to
 //     past 8160 bytes, which must fail and leave its output untouched;
-//   - the digests of the message's whole 32-byte chunks, apart and in place.
+//   - the digests of the message's whole 32-byte chunks, apart and in place;
+//   - the compression kernel's lanes: four messages made from the message
+//     (the lane's number, then the message from a place of its own), each
+//     padded and carried in a state of its own, which starts 0 to 3 blocks
+//     into its message (so no two lanes start from the same state, and the
+//     kernel cannot take one lane's state or block for another's unseen);
+//     the lanes advance together, 4, 3, 2 and then 1 at a time as the
+//     shorter messages end, in positions that turn from call to call.
+// Built once for each SHA-256 kernel forced (fuzz_sha256_openssl,
+// fuzz_sha256_shani) as well as on the CPU's choice.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/sha256/compress.hpp"
 #include "lib/sha256/hkdf.hpp"
 #include "lib/sha256/hmac.hpp"
 #include "lib/sha256/sha256.hpp"
@@ -97,7 +108,49 @@ std::pair<Bytes, Bytes> HashChunks(std::span<const std::uint8_t> chunks) {
   return {apart, inPlace};
 }
 
+// The digest of each message, each in a lane of its own: lane n first takes
+// its first n blocks alone, then every lane that has blocks left advances by
+// one in each call, the lanes turned by `turn` plus the call's number.
+std::vector<Bytes> LaneDigests(const std::vector<Bytes>& padded, std::size_t turn) {
+  std::vector<SHA256_CTX> states(padded.size());
+  std::vector<std::size_t> next(padded.size());
+  for (std::size_t n = 0; n < padded.size(); ++n) {
+    sha::StartState(states[n]);
+    next[n] = std::min(n, padded[n].size() / sha::kBlockSize);
+    if (next[n] > 0) sha::CompressBlocks(states[n], padded[n].data(), next[n]);
+  }
+  for (std::size_t call = 0;; ++call) {
+    std::vector<sha::Lane> lanes;
+    for (std::size_t n = 0; n < padded.size(); ++n) {
+      if (next[n] * sha::kBlockSize < padded[n].size()) {
+        lanes.push_back({&states[n], padded[n].data() + next[n] * sha::kBlockSize});
+        ++next[n];
+      }
+    }
+    if (lanes.empty()) break;
+    std::rotate(lanes.begin(), lanes.begin() + static_cast<std::ptrdiff_t>((turn + call) % lanes.size()),
+                lanes.end());
+    sha::CompressLanes(lanes);
+  }
+  std::vector<Bytes> digests;
+  for (const SHA256_CTX& state : states) {
+    Bytes digest(sha::kDigestSize);
+    sha::WriteDigest(state, digest.data());
+    digests.push_back(digest);
+  }
+  return digests;
+}
+
 }  // namespace under_test
+
+// A message with SHA-256's padding: 0x80, zeros, the bit length.
+Bytes Padded(Bytes message) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(message.size()) * 8;
+  message.push_back(0x80);
+  while (message.size() % 64 != 56) message.push_back(0);
+  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(bits >> shift));
+  return message;
+}
 // -------------------------------------------------------------------------------
 
 [[noreturn]] void Broken(const char* what, const Bytes& want, const Bytes& got) {
@@ -119,6 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 8200);
   std::vector<std::size_t> cuts(in.ConsumeIntegralInRange<std::size_t>(0, 7));
   for (std::size_t& cut : cuts) cut = in.ConsumeIntegral<std::uint16_t>();
+  std::array<std::size_t, orsolan::lib::sha256::kMaxLanes> laneStarts{};
+  for (std::size_t& start : laneStarts) start = in.ConsumeIntegral<std::uint16_t>();
+  const std::size_t turn = in.ConsumeIntegral<std::uint8_t>();
   const Bytes message = in.ConsumeRemainingBytes<std::uint8_t>();
 
   // Cut places within the message, in order; repeats give empty pieces.
@@ -163,5 +219,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto [apart, inPlace] = under_test::HashChunks(chunks);
   Expect("chunk digests written apart", chunkDigests, apart);
   Expect("chunk digests written in place", chunkDigests, inPlace);
+
+  std::vector<Bytes> laneMessages;
+  std::vector<Bytes> padded;
+  for (std::size_t n = 0; n < laneStarts.size(); ++n) {
+    Bytes m{static_cast<std::uint8_t>(n)};
+    m.insert(m.end(), message.begin() + static_cast<std::ptrdiff_t>(laneStarts[n] % (message.size() + 1)),
+             message.end());
+    padded.push_back(Padded(m));
+    laneMessages.push_back(std::move(m));
+  }
+  const auto laneDigests = under_test::LaneDigests(padded, turn);
+  for (std::size_t n = 0; n < laneMessages.size(); ++n) {
+    const std::string what = "SHA-256 in lane " + std::to_string(n);
+    Expect(what.c_str(), reference::Sha256(laneMessages[n]), laneDigests[n]);
+  }
   return 0;
 }

@@ -10,22 +10,22 @@
 #
 #   scripts/check-arm64.sh [ARM64_BUILD_DIR [X86_BUILD_DIR]]
 #
-# (defaults: build-arm64, build-test). Fails on any failure.
+# (defaults: build-arm64, build-release). The arm64 build is configured with
+# the preset arm64 (CMakePresets.json). Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arm=${1:-build-arm64}
-x86=${2:-build-test}
+x86=${2:-build-release}
 jobs=$(nproc)
 scripts/install-deps.sh --test
 
 if [[ ! -f $x86/CMakeCache.txt ]]; then
-  cmake -S . -B "$x86" -DCMAKE_BUILD_TYPE=Release -DORSOLAN_WERROR=ON >/dev/null
+  cmake --preset release -B "$x86" >/dev/null
 fi
 cmake --build "$x86" --target orsolan-cli -j "$jobs" >/dev/null
 reference=$(cd "$x86" && pwd)/orsolan-cli
 
-cmake -S . -B "$arm" --toolchain cmake/toolchains/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DORSOLAN_WERROR=ON -DORSOLAN_REFERENCE_PROGRAM="$reference" >/dev/null
+cmake --preset arm64 -B "$arm" -DORSOLAN_REFERENCE_PROGRAM="$reference" >/dev/null
 cmake --build "$arm" -j "$jobs" >/dev/null
 ctest --test-dir "$arm" --output-on-failure -j "$jobs" --timeout 600
 

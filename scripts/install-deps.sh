@@ -9,13 +9,18 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(${ORSOLAN_TEST_PACKAGES:-})
+  read -r -a extra <<<"${ORSOLAN_TEST_PACKAGES:-}"
+  packages+=("${extra[@]}")
   # Completion in each shell, rendering the manual page, and the Debian
   # packages: making them (dpkg-shlibdeps, file) and lintian's verdict on them.
   packages+=(bash-completion zsh fish groff-base man-db dpkg-dev file lintian)
   # The memory checker, and the fuzzers' compiler: clang 14 cannot compile
   # libstdc++ 12's <expected>, clang 19 can.
   packages+=(valgrind clang-19 libclang-rt-19-dev)
+  # The lint stages: shellcheck, clang-format 19 on changed lines, and
+  # clang-tidy 22 (three times as fast as 19: it skips the system headers'
+  # code) with python3 to pick its compile commands.
+  packages+=(shellcheck clang-format-19 clang-tidy-22 python3)
   # The arm64 cross build, its suite under the emulator and its package
   # (scripts/check-arm64.sh); dpkg-shlibdeps reads the dependencies of a
   # dynamically linked arm64 program from the arm64 runtime packages.

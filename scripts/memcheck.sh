@@ -17,8 +17,9 @@ cmake --build "$dir" --target e2e_tests -j "$(nproc)" >/dev/null
 logs="$dir/memcheck"
 rm -rf "$logs"
 mkdir -p "$logs"
-export ORSOLAN_TEST_WRAPPER="$(command -v valgrind) -q --error-exitcode=99 --leak-check=full \
+ORSOLAN_TEST_WRAPPER="$(command -v valgrind) -q --error-exitcode=99 --leak-check=full \
 --errors-for-leak-kinds=definite,possible --show-leak-kinds=definite,possible --log-file=$logs/%p.valgrind"
+export ORSOLAN_TEST_WRAPPER
 shards=$(nproc)
 
 status=0

@@ -30,7 +30,9 @@ faults=(
   "one character of the key-generation salt changed|lib/eip2333|s/= \"BLS-SIG-KEYGEN-SALT-\";/= \"BLS-SIG-KEYGEN-SALT_\";/|eip2333_test|path dispatch"
   "last mnemonic word shifted by one|lib/bip39|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
   "checksum taken over all but the last entropy byte|lib/bip39|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
-  "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > detail::kLengthOffset) {/if (buffered_ >= detail::kLengthOffset) {/|sha256_test|sha256"
+  "padding takes a second block one byte too early|lib/sha256|s/if (buffered_ > detail::kLengthOffset) {/if (buffered_ >= detail::kLengthOffset) {/|sha256_test|sha256 sha256_openssl"
+  "every lane of the OpenSSL kernel compresses the first lane's block|lib/sha256|s/SHA256_Transform(lanes\[n\].state, lanes\[n\].block);/SHA256_Transform(lanes[n].state, lanes[0].block);/|sha256_compress_test eip2333_test_openssl|sha256_openssl path_openssl"
+  "the larger-y bit of a compressed public key inverted|lib/bls|s/BN_cmp(y.get(), otherY.get()) > 0)/BN_cmp(y.get(), otherY.get()) < 0)/|bls_public_key_test|path"
   "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
   "a failed write to standard output taken for success|cli/cmd|s/const int failure = lib::output::FlushAndCheck(streams.out);/const int failure = 0 * lib::output::FlushAndCheck(streams.out);/|cli_root_test e2e_output_test|dispatch"
   "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(text::WithholdHexRuns(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
@@ -74,10 +76,10 @@ for f in "${faults[@]}"; do target_of "$(field "$f" 2)" "$(field "$f" 3)" >/dev/
 all_tests=()
 all_fuzz=()
 for f in "${faults[@]}"; do
-  read -r -a t <<<"$(field "$f" 4)"
-  read -r -a z <<<"$(field "$f" 5)"
-  all_tests+=("${t[@]}")
-  for x in "${z[@]}"; do all_fuzz+=("fuzz_$x"); done
+  read -r -a fault_tests <<<"$(field "$f" 4)"
+  read -r -a fault_fuzz <<<"$(field "$f" 5)"
+  all_tests+=("${fault_tests[@]}")
+  for x in "${fault_fuzz[@]}"; do all_fuzz+=("fuzz_$x"); done
 done
 mapfile -t all_tests < <(printf '%s\n' "${all_tests[@]}" | sort -u)
 mapfile -t all_fuzz < <(printf '%s\n' "${all_fuzz[@]}" | sort -u)
@@ -104,15 +106,18 @@ run_tests() {
 }
 
 # Runs a fuzz target from its corpus; 0 when it found something.
+# A kernel variant (<target>_openssl, <target>_shani) reads its target's
+# corpus and dictionary.
 run_fuzz() {
-  local t=$1 limit=$2 work="$scratch/fuzz/$1"
+  local t=$1 limit=$2 work="$scratch/fuzz/$1" base=${1%_openssl}
+  base=${base%_shani}
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"
   local dict=()
-  if [ -f "$src/fuzz/$t.dict" ]; then dict=(-dict="$src/fuzz/$t.dict"); fi
+  if [ -f "$src/fuzz/$base.dict" ]; then dict=(-dict="$src/fuzz/$base.dict"); fi
   ASAN_OPTIONS=abort_on_error=0:detect_leaks=0 \
     "$fuzz_build/fuzz/fuzz_$t" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "$src/fuzz/corpus/$t" >"$work/log" 2>&1 || true
+    -artifact_prefix="$work/artifacts/" "${dict[@]}" "$work/corpus" "$src/fuzz/corpus/$base" >"$work/log" 2>&1 || true
   [ -n "$(ls "$work/artifacts")" ]
 }
 

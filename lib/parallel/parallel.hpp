@@ -74,7 +74,11 @@ class OrderedWork {
   void Work() noexcept {
     std::unique_lock lock(mutex_);
     for (;;) {
-      room_.wait(lock, [this] { return stopped_ || next_ >= count_ || next_ < consumed_ + slots_.size(); });
+      if (!(stopped_ || next_ >= count_ || next_ < consumed_ + slots_.size())) {
+        ++waitingForRoom_;
+        room_.wait(lock, [this] { return stopped_ || next_ >= count_ || next_ < consumed_ + slots_.size(); });
+        --waitingForRoom_;
+      }
       if (stopped_ || next_ >= count_) return;
       const std::uint64_t i = next_++;
       lock.unlock();
@@ -99,7 +103,9 @@ class OrderedWork {
         }
         slots_[i % slots_.size()] = std::move(made);
       }
-      ready_.notify_one();
+      // The consumer waits for one index only: wake it for that one, or to
+      // see the work stopped.
+      if (i == consumed_ || stopped_) ready_.notify_one();
     }
   }
 
@@ -118,7 +124,8 @@ class OrderedWork {
         value = std::move(slot);
         slot.reset();
         ++consumed_;
-        room_.notify_all();
+        // One slot freed: room for one more index.
+        if (waitingForRoom_ > 0) room_.notify_one();
       }
       if (!value->has_value()) return Stop(error::Fail(std::move(value->error())));
       if (auto used = consume(i, **value); !used) return Stop(std::move(used));
@@ -159,6 +166,7 @@ class OrderedWork {
   std::vector<std::optional<error::Result<T>>> slots_;
   std::uint64_t next_ = 0;      // the next index to hand out
   std::uint64_t consumed_ = 0;  // indexes consumed so far
+  unsigned waitingForRoom_ = 0;  // workers waiting for a free slot
   bool stopped_ = false;
   std::exception_ptr thrown_;
 };

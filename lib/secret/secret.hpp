@@ -49,7 +49,7 @@ class WipeOnExit {
 // set it only while no other thread wipes.
 enum class WipeStage { Before, After };
 using WipeObserver = void (*)(const std::uint8_t* p, std::size_t n, WipeStage stage);
-void SetWipeObserver(WipeObserver observer) noexcept;
+void SetWipeObserver(WipeObserver watch) noexcept;
 
 // Allocator that wipes every block before giving it back, so a container that
 // grows or is destroyed leaves no copy of its contents behind in freed memory.

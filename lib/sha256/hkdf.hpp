@@ -32,7 +32,7 @@ void ExpandChecked(std::span<const std::uint8_t> prk, std::span<const std::uint8
 // HKDF-Expand into an output whose size is part of its type, so it cannot
 // fail: a size HKDF cannot give does not compile.
 template <std::size_t N>
-  requires(N != std::dynamic_extent && N <= kMaxHkdfSize)
+  requires(N <= kMaxHkdfSize)  // std::dynamic_extent is larger
 void HkdfExpand(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
                 std::span<std::uint8_t, N> out) noexcept {
   detail::ExpandChecked(prk, info, out);

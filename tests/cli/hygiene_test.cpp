@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -138,6 +139,44 @@ TEST_F(Hygiene, AnInvocationLeavesNoCopyOfTheSeed) {
     EXPECT_EQ(SeedFlagValue(cmd::portfolio::cmd::account::generateCmd), "");
     EXPECT_EQ(SeedFlagValue(cmd::portfolio::cmd::seed::generateCmd), "");
   }
+}
+
+// The public-key command and ranges of accounts, on one CPU so that the whole
+// range runs on this thread, where the heap watch and the wipe log see it
+// (the workers of a range have a test of their own, tests/core).
+TEST_F(Hygiene, PublicKeysAndRangesLeaveNoCopyOfTheSeedOrAKey) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::size_t first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+
+  const std::string pubkey3 = [] {
+    const Bytes seed = Decoded(kSeed);
+    const auto pk = AccountPublicKey(std::span<const std::uint8_t>(seed), 3);
+    return pk ? lib::hex::EncodeToString(*pk) + "\n" : std::string();
+  }();
+  const std::vector<Row> rows = {
+      {"a public key", {"portfolio", "account", "pubkey", "--seed", kSeed, "--index", "3"}, 0, pubkey3},
+      {"public keys of a range", {"portfolio", "account", "pubkey", "--seed", kSeed, "--index", "1", "--count", "4"}, 0,
+       ""},
+      {"keys of a range", {"portfolio", "account", "create", "--seed=" + kSeed, "--index=2", "--count=3"}, 0, ""},
+      {"a range refused before the seed is decoded",
+       {"portfolio", "account", "create", "--seed", kSeed, "--index", "2147483647", "--count", "2"}, 1, ""},
+  };
+  const WatchedSecrets watched;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Watched got = RunWatched(row.args, watched);
+    EXPECT_EQ(got.status, row.status) << got.out << got.err;
+    if (!row.out.empty()) {
+      EXPECT_EQ(got.out, row.out);
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 // Whatever fails, the seed given is not part of what is printed: not whole,

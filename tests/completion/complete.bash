@@ -38,7 +38,9 @@ __driver_out=$4
 if [[ $2 == bash-completion ]]; then
     # shellcheck source=/dev/null
     source /usr/share/bash-completion/bash_completion
+    # shellcheck disable=SC2034  # read by bash-completion's loader, a function of this shell
     XDG_DATA_DIRS=$__driver_share
+    # shellcheck disable=SC2034
     BASH_COMPLETION_USER_DIR=$__driver_share/none
     _completion_loader orsolan-cli
 else

@@ -89,7 +89,7 @@ TEST_F(CreateAccountTest, KnownAccountKeys) {
     const Bytes seed = FromHex(seedHex);
     const auto key = CreateAccount(std::span<const std::uint8_t>(seed), index);
     ASSERT_TRUE(key.has_value()) << key.error().Text();
-    EXPECT_EQ(ToHex(*key), c["key_hex"]);
+    EXPECT_EQ(ToHex(*key), c["key_hex"].get<std::string>());
   }
 }
 

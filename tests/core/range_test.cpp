@@ -35,7 +35,10 @@ Bytes Seed(std::size_t size) {
 }
 
 TEST_F(RangeTest, PublicKeyOfTheEip2335Secret) {
-  for (const auto& c : tests::LoadVectors("bls12-381-public-keys.json")["cases"]) {
+  // Held in a variable: a range-for over a member of a temporary reads freed
+  // memory (the temporary ends before the loop runs).
+  const auto vectors = tests::LoadVectors("bls12-381-public-keys.json");
+  for (const auto& c : vectors["cases"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const Bytes secret = tests::BytesFromHex(c["secret"].get<std::string>());
     const auto pk = PublicKeyOf(SecretKey(std::span<const std::uint8_t, 32>(secret.data(), 32)));

@@ -65,6 +65,137 @@ Bignum GroupOrder() {
   return {r, BN_free};
 }
 
+// ---- G1 ----------------------------------------------------------------------
+// The curve's numbers as its documents write them (the pairing-friendly
+// curves draft, section 4.2.1, and the Zcash BLS12-381 notes): the field
+// prime and the generator's coordinates. The curve is y^2 = x^3 + 4.
+constexpr const char* kFieldPrimeHex =
+    "1a0111ea397fe69a4b1ba7b6434bacd764774b84f38512bf6730d2a0f6b0f6241eabfffeb153ffffb9feffffffffaaab";
+constexpr const char* kGeneratorXHex =
+    "17f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22c6bb";
+constexpr const char* kGeneratorYHex =
+    "08b3f481e3aaa0f1a09e30ed741d8ae4fcf5e095d5d00af600db18cb2c04b3edd03cc744a2888ae40caa232946c5e7e1";
+
+Bignum NewBignum() {
+  Bignum n(BN_new(), BN_free);
+  Require(n != nullptr, "BN_new");
+  return n;
+}
+
+Bignum FromHex(const char* hex) {
+  BIGNUM* n = nullptr;
+  Require(BN_hex2bn(&n, hex) != 0, "BN_hex2bn");
+  return {n, BN_free};
+}
+
+Bignum Copy(const BIGNUM* from) {
+  Bignum n(BN_dup(from), BN_free);
+  Require(n != nullptr, "BN_dup");
+  return n;
+}
+
+// A point in affine coordinates, or the point at infinity.
+struct Point {
+  Bignum x{nullptr, BN_free};
+  Bignum y{nullptr, BN_free};
+  bool infinity = true;
+};
+
+// The arithmetic of G1's points, each operation as the textbook writes it.
+class Curve {
+ public:
+  Curve() : p_(FromHex(kFieldPrimeHex)), ctx_(BN_CTX_new(), BN_CTX_free) { Require(ctx_ != nullptr, "BN_CTX_new"); }
+
+  [[nodiscard]] Point Generator() const {
+    Point g;
+    g.x = FromHex(kGeneratorXHex);
+    g.y = FromHex(kGeneratorYHex);
+    g.infinity = false;
+    return g;
+  }
+
+  // 2P: lambda = 3x^2 / 2y, x' = lambda^2 - 2x, y' = lambda (x - x') - y.
+  [[nodiscard]] Point Double(const Point& a) const {
+    if (a.infinity || BN_is_zero(a.y.get())) return {};
+    const Bignum x2 = Mul(a.x.get(), a.x.get());
+    const Bignum numerator = Add(Add(x2.get(), x2.get()).get(), x2.get());
+    const Bignum lambda = Mul(numerator.get(), Inverse(Add(a.y.get(), a.y.get()).get()).get());
+    return Finish(lambda.get(), a, a.x.get());
+  }
+
+  // P + Q: P + P is 2P, P + (-P) is the point at infinity; otherwise
+  // lambda = (y2 - y1) / (x2 - x1), x' = lambda^2 - x1 - x2,
+  // y' = lambda (x1 - x') - y1.
+  [[nodiscard]] Point Add(const Point& a, const Point& b) const {
+    if (a.infinity) return CopyOf(b);
+    if (b.infinity) return CopyOf(a);
+    if (BN_cmp(a.x.get(), b.x.get()) == 0) {
+      if (BN_cmp(a.y.get(), b.y.get()) == 0) return Double(a);
+      return {};
+    }
+    const Bignum lambda =
+        Mul(Sub(b.y.get(), a.y.get()).get(), Inverse(Sub(b.x.get(), a.x.get()).get()).get());
+    return Finish(lambda.get(), a, b.x.get());
+  }
+
+  [[nodiscard]] Bytes Compress(const Point& a) const {
+    Bytes out(kCompressedG1Size, 0);
+    if (a.infinity) {
+      out[0] = 0xc0;
+      return out;
+    }
+    Require(BN_bn2binpad(a.x.get(), out.data(), static_cast<int>(out.size())) == static_cast<int>(out.size()),
+            "BN_bn2binpad");
+    out[0] |= 0x80;
+    const Bignum minusY = Sub(p_.get(), a.y.get());
+    if (BN_cmp(a.y.get(), minusY.get()) > 0) out[0] |= 0x20;
+    return out;
+  }
+
+ private:
+  [[nodiscard]] static Point CopyOf(const Point& a) {
+    if (a.infinity) return {};
+    Point c;
+    c.x = Copy(a.x.get());
+    c.y = Copy(a.y.get());
+    c.infinity = false;
+    return c;
+  }
+
+  // The point of slope lambda through a whose other x is `otherX`.
+  [[nodiscard]] Point Finish(const BIGNUM* lambda, const Point& a, const BIGNUM* otherX) const {
+    Point r;
+    r.x = Sub(Sub(Mul(lambda, lambda).get(), a.x.get()).get(), otherX);
+    r.y = Sub(Mul(lambda, Sub(a.x.get(), r.x.get()).get()).get(), a.y.get());
+    r.infinity = false;
+    return r;
+  }
+
+  [[nodiscard]] Bignum Add(const BIGNUM* a, const BIGNUM* b) const {
+    Bignum r = NewBignum();
+    Require(BN_mod_add(r.get(), a, b, p_.get(), ctx_.get()) == 1, "BN_mod_add");
+    return r;
+  }
+  [[nodiscard]] Bignum Sub(const BIGNUM* a, const BIGNUM* b) const {
+    Bignum r = NewBignum();
+    Require(BN_mod_sub(r.get(), a, b, p_.get(), ctx_.get()) == 1, "BN_mod_sub");
+    return r;
+  }
+  [[nodiscard]] Bignum Mul(const BIGNUM* a, const BIGNUM* b) const {
+    Bignum r = NewBignum();
+    Require(BN_mod_mul(r.get(), a, b, p_.get(), ctx_.get()) == 1, "BN_mod_mul");
+    return r;
+  }
+  [[nodiscard]] Bignum Inverse(const BIGNUM* a) const {
+    Bignum r = NewBignum();
+    Require(BN_mod_inverse(r.get(), a, p_.get(), ctx_.get()) != nullptr, "BN_mod_inverse");
+    return r;
+  }
+
+  Bignum p_;
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx_;
+};
+
 Bytes Be32(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v >> 24U), static_cast<std::uint8_t>(v >> 16U),
           static_cast<std::uint8_t>(v >> 8U), static_cast<std::uint8_t>(v)};
@@ -175,6 +306,19 @@ std::optional<Bytes> DeriveAlongPath(ByteView seed, std::span<const std::uint32_
 std::optional<Bytes> AccountKey(ByteView seed, std::uint32_t index) {
   const std::uint32_t path[] = {12381, 3600, 0, 0, index};
   return DeriveAlongPath(seed, path);
+}
+
+Bytes G1Multiply(ByteView scalar) {
+  const Curve curve;
+  const Point g = curve.Generator();
+  Point sum;
+  for (const std::uint8_t byte : scalar) {
+    for (int bit = 7; bit >= 0; --bit) {
+      sum = curve.Double(sum);
+      if (((byte >> bit) & 1U) != 0) sum = curve.Add(sum, g);
+    }
+  }
+  return curve.Compress(sum);
 }
 
 const std::vector<std::string>& EnglishWords() {

@@ -1,10 +1,12 @@
-// A slow, independent model of the key derivation and the mnemonic encoding,
-// for tests and fuzz targets to hold the real code against. It is written
-// from the definitions, as plainly as they read: OpenSSL's EVP digest, MAC and
-// KDF for SHA-256, HMAC and HKDF, BIGNUM for the reduction mod r, the
-// mnemonic as a string of '0' and '1' characters. It shares no code with
-// lib/sha256, lib/eip2333 or lib/bip39, and does not wipe what it computes:
-// it is never given a real secret.
+// A slow, independent model of the key derivation, the public key and the
+// mnemonic encoding, for tests and fuzz targets to hold the real code
+// against. It is written from the definitions, as plainly as they read:
+// OpenSSL's EVP digest, MAC and KDF for SHA-256, HMAC and HKDF, BIGNUM for
+// the reduction mod r and for the curve's points (affine coordinates, one
+// modular inverse per step, none of OpenSSL's EC module), the mnemonic as a
+// string of '0' and '1' characters. It shares no code with lib/sha256,
+// lib/eip2333, lib/bls or lib/bip39, and does not wipe what it computes: it
+// is never given a real secret.
 //
 // Byte strings are plain vectors. A failure of OpenSSL itself throws
 // std::runtime_error; inputs the definitions refuse give std::nullopt.
@@ -51,6 +53,20 @@ using ByteView = std::span<const std::uint8_t>;
 [[nodiscard]] std::optional<Bytes> DeriveAlongPath(ByteView seed, std::span<const std::uint32_t> indices);
 // The key of an account: m/12381/3600/0/0/index.
 [[nodiscard]] std::optional<Bytes> AccountKey(ByteView seed, std::uint32_t index);
+
+// ---- Public key ------------------------------------------------------------
+
+// The size of a point of G1 in compressed form.
+inline constexpr std::size_t kCompressedG1Size = 48;
+
+// scalar * G on BLS12-381's G1 (y^2 = x^3 + 4 over p, G its standard
+// generator), for a big-endian scalar of any length, not reduced mod r, by
+// double-and-add from the top bit. The result is in the compressed form
+// Ethereum uses: x as 48 big-endian bytes with 0x80 set in the first, and
+// 0x20 set too when y is the larger of y and p - y; the point at infinity
+// (the scalar 0 or a multiple of r) is 0xc0 followed by 47 zeros. For a
+// secret key this is its public key.
+[[nodiscard]] Bytes G1Multiply(ByteView scalar);
 
 // ---- Mnemonic --------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // The reference must itself give the published answers before anything is
 // held against it: every derivation vector, every intermediate value of the
 // one vector that lists them, every official mnemonic, and HKDF with info
-// (which the derivation never uses, but the hashing fuzz target does).
+// (which the derivation never uses, but the hashing fuzz target does), and
+// the public key of every secret whose public key is published.
 #include "tests/support/reference.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/hex.hpp"
+#include "tests/support/public_key_vectors.hpp"
 #include "tests/support/vectors.hpp"
 
 namespace orsolan::tests::reference {
@@ -88,6 +90,35 @@ TEST(Reference, ReductionOfValuesAroundTheOrder) {
   EXPECT_EQ(HexOf(ModR(wide(r + "2"))), std::string(63, '0') + "1");
   // 2^384 - 1 mod r, worked out with Python's integers.
   EXPECT_EQ(HexOf(ModR(Bytes(48, 0xff))), "2dbeaf1fd4843acb7abbe5687369510a9277efb8ac0a600dcf2ab21bf81f712c");
+}
+
+TEST(Reference, PublicKeyOfEveryKnownSecret) {
+  const auto cases = PublicKeyVectors();
+  // The three single keys and the 44 keys of the four wallets.
+  ASSERT_EQ(cases.size(), 47U);
+  for (const auto& c : cases) EXPECT_EQ(HexOf(G1Multiply(FromHex(c.sk))), c.pk) << c.name;
+}
+
+// The scalar is not reduced: a multiple of r is the point at infinity, which
+// the next addition must pass through unchanged.
+TEST(Reference, MultiplesOfTheGeneratorAroundTheOrder) {
+  const std::string r = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001";
+  const std::string infinity = "c0" + std::string(94, '0');
+  const std::string x = "f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22c6bb";
+  const struct {
+    const char* name;
+    std::string scalar;
+    std::string point;
+  } cases[] = {
+      {"0", "00", infinity},
+      {"no bytes", "", infinity},
+      // (r - 1) G + G meets P + (-P).
+      {"r", r, infinity},
+      {"r with leading zero bytes", "0000" + r, infinity},
+      {"r + 1", "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000002", "97" + x},
+      {"2r - 1", "e7db4ea6533afa906673b0101343b00aa77b4805fffcb7fdfffffffe00000001", "b7" + x},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HexOf(G1Multiply(FromHex(c.scalar))), c.point) << c.name;
 }
 
 TEST(Reference, OfficialMnemonicsBothWays) {

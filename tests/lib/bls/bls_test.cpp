@@ -207,7 +207,10 @@ std::string PublicKeyHex(const Bytes& secret) {
 }
 
 TEST_F(BlsTest, PublicKeyKnownAnswers) {
-  for (const auto& c : tests::LoadVectors("bls12-381-public-keys.json")["cases"]) {
+  // Held in a variable: a range-for over a member of a temporary reads freed
+  // memory (the temporary ends before the loop runs).
+  const auto vectors = tests::LoadVectors("bls12-381-public-keys.json");
+  for (const auto& c : vectors["cases"]) {
     SCOPED_TRACE(c["name"].get<std::string>());
     const Bytes secret = tests::BytesFromHex(c["secret"].get<std::string>());
     EXPECT_EQ(PublicKeyHex(secret), c["pubkey"].get<std::string>());

@@ -62,10 +62,10 @@ TEST(Eip2333Vectors, MasterAndChildOfEveryCase) {
 
     const auto master = DeriveMasterSk(FromHex(seedHex));
     ASSERT_TRUE(master.has_value()) << master.error().Text();
-    EXPECT_EQ(ToHex(*master), c["master_SK_hex"]);
+    EXPECT_EQ(ToHex(*master), c["master_SK_hex"].get<std::string>());
 
     const SecretKey child = DeriveChildSk(*master, index);
-    EXPECT_EQ(ToHex(child), c["child_SK_hex"]);
+    EXPECT_EQ(ToHex(child), c["child_SK_hex"].get<std::string>());
   }
 }
 
@@ -74,7 +74,7 @@ TEST(Eip2333Vectors, IndexAboveInt32IsAllowedForChild) {
   const auto& c = Vectors()["master_child"][2];
   ASSERT_EQ(c["child_index"], 4294967295U);
   const SecretKey child = DeriveChildSk(KeyFromHex(std::string(c["master_SK_hex"])), 4294967295U);
-  EXPECT_EQ(ToHex(child), c["child_SK_hex"]);
+  EXPECT_EQ(ToHex(child), c["child_SK_hex"].get<std::string>());
 }
 
 TEST(Eip2333Vectors, IntermediateValuesOfOneChild) {
@@ -103,10 +103,10 @@ TEST(Eip2333Vectors, IntermediateValuesOfOneChild) {
   }
 
   const CompressedLamportPk compressed = ParentSkToLamportPk(master, index);
-  EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"]);
+  EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"].get<std::string>());
 
   const SecretKey child = HkdfModRDraft(compressed.span());
-  EXPECT_EQ(ToHex(child), v["child_SK_hex"]);
+  EXPECT_EQ(ToHex(child), v["child_SK_hex"].get<std::string>());
 }
 
 TEST(Eip2333Vectors, AccountPathsWalkToTheirKeys) {
@@ -115,7 +115,7 @@ TEST(Eip2333Vectors, AccountPathsWalkToTheirKeys) {
     SCOPED_TRACE(path + " under " + std::string(c["seed"]));
     const auto key = DeriveSkAlongPath(FromHex(std::string(c["seed"])), path);
     ASSERT_TRUE(key.has_value()) << key.error().Text();
-    EXPECT_EQ(ToHex(*key), c["key_hex"]);
+    EXPECT_EQ(ToHex(*key), c["key_hex"].get<std::string>());
   }
 }
 

@@ -3,6 +3,8 @@
 
 namespace orsolan::lib::layering {
 
+// Only that the type is complete here matters.
+// NOLINTNEXTLINE(bugprone-sizeof-expression)
 int CommandsKnown() { return sizeof(command::Streams) > 0 ? 1 : 0; }
 
 }  // namespace orsolan::lib::layering

@@ -3,6 +3,7 @@
 // the accounts' keys and writes them in hex, one line per account.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -45,11 +46,18 @@ class Account {
   // with the words flag, hands it the standard wallet's BIP-39 seed instead.
   [[nodiscard]] lib::error::Status withSeed(lib::command::Command& cmd, const SeedUse& use);
 
-  // Writes one line of a range and sends it on; an error once a write failed.
+  // Writes one line of a range, and sends what is written on at least every
+  // kRangeFlushInterval (the first line at once): lines reach the reader
+  // within that time of being ready, a failed write stops the range within
+  // it, and a fast range makes one write call per batch of lines rather than
+  // one per line. An error once a write failed.
   [[nodiscard]] lib::error::Status writeRangeLine(std::string_view hex);
+
+  static constexpr std::chrono::milliseconds kRangeFlushInterval{1};
 
   util::printer::Printer& printer;
   bool writeFailed = false;
+  std::chrono::steady_clock::time_point lastFlush{};
 };
 
 [[nodiscard]] Account New(util::printer::Printer& printer);

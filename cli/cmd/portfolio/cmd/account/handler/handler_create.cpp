@@ -72,6 +72,9 @@ Status Account::withSeed(lib::command::Command& cmd, const SeedUse& use) {
 
 Status Account::writeRangeLine(std::string_view hex) {
   printer.Text(hex);
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFlush < kRangeFlushInterval) return {};
+  lastFlush = now;
   if (printer.Flush()) return {};
   writeFailed = true;
   return Fail("write failed");
