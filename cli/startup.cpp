@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "cli/cmd/portfolio/cmd/account/root.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/root.hpp"
@@ -45,6 +46,34 @@ void holdStandardDescriptors() noexcept {
   }
 }
 
+// Memory kept back for the report of running out of it. Throwing
+// std::bad_alloc needs memory of its own for the exception; the C++ library
+// keeps an emergency pool for that, but allocates the pool itself at load
+// time, and a process started near its address-space limit can be left
+// without one: its first bad_alloc would end it in std::terminate (status
+// 134) instead of the out-of-memory error. So the first allocation that
+// fails gives this memory back and throws, and the exception, the unwinding
+// and the report find room (Execute catches it and wipes what it held). A
+// failure with no reserve left, or none to be had at all, could not throw:
+// it reports as an invocation that ran out of memory does and ends the
+// process there.
+void* outOfMemoryReserve = nullptr;
+
+void onAllocationFailure() {
+  if (outOfMemoryReserve == nullptr) cmd::ExitOutOfMemory();
+  std::free(outOfMemoryReserve);
+  outOfMemoryReserve = nullptr;
+  throw std::bad_alloc();
+}
+
+void keepMemoryForOutOfMemory() noexcept {
+  for (const std::size_t size : {std::size_t{64} * 1024, std::size_t{4} * 1024}) {
+    outOfMemoryReserve = std::malloc(size);
+    if (outOfMemoryReserve != nullptr) break;
+  }
+  (void)std::set_new_handler(onAllocationFailure);
+}
+
 // Registration can only fail on a programming error (a flag name used
 // twice); it is reported like any other fatal start-up failure.
 void exitOnFailure(const lib::error::Status& status) {
@@ -62,13 +91,19 @@ void startUp() {
 
   disableCoreDumps();
   holdStandardDescriptors();
-  cmd::initResultPrinter();
-  cmd::RootCmd.SetVersion(ORSOLAN_VERSION);
-  cmd::portfolio::Register();
-  initBLSOrExit();
-  exitOnFailure(cmd::portfolio::cmd::account::Register());
-  exitOnFailure(cmd::portfolio::cmd::seed::Register());
-  exitOnFailure(cmd::portfolio::cmd::keystore::Register());
+  keepMemoryForOutOfMemory();
+  try {
+    cmd::initResultPrinter();
+    cmd::buildRootCommand();
+    cmd::RootCmd.SetVersion(ORSOLAN_VERSION);
+    cmd::portfolio::Register();
+    initBLSOrExit();
+    exitOnFailure(cmd::portfolio::cmd::account::Register());
+    exitOnFailure(cmd::portfolio::cmd::seed::Register());
+    exitOnFailure(cmd::portfolio::cmd::keystore::Register());
+  } catch (const std::bad_alloc&) {
+    cmd::ExitOutOfMemory();
+  }
 }
 
 }  // namespace orsolan::cli

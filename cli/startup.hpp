@@ -1,10 +1,11 @@
 // Start-up assembly of the program, in the order the program's output
-// depends on: core dumps off (the process holds secrets), standard
-// descriptors the process was started without held so no file can take
-// their place, the result
-// printer, `portfolio` under the root, the BLS library (a failure ends the
-// process here, before any command line is looked at), then the account and
-// seed modules.
+// depends on: core dumps off (the process holds secrets; cli/early.cpp has
+// turned them off once already), standard descriptors the process was
+// started without held so no file can take their place, the result printer,
+// the command tree's root and `portfolio` under it, the BLS library (a
+// failure ends the process here, before any command line is looked at), then
+// the account and seed modules. The whole tree is built here, in main, not
+// by static initialisers.
 #pragma once
 
 namespace orsolan::cli {
@@ -13,7 +14,8 @@ namespace orsolan::cli {
 // a failure: a BLS library that cannot be set up is reported by a line
 // stamped with the local date and time on standard error; a module whose
 // registration fails (a programming error, such as a flag name used twice)
-// by its error text alone.
+// by its error text alone; running out of memory as an invocation does
+// (cmd::ExitOutOfMemory).
 void startUp();
 
 }  // namespace orsolan::cli

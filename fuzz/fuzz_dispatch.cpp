@@ -34,6 +34,7 @@
 // or a new 24-word mnemonic; the seed text echoed; or, where the words cannot
 // lead to a result, a failure.
 #include <fcntl.h>
+#include <utf8proc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,9 +52,12 @@
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 #include "cli/util/printer/standard.hpp"
 #include "lib/command/convert.hpp"
 #include "lib/output/output.hpp"
+#include "lib/text/text.hpp"
+#include "nlohmann/json.hpp"
 #include "tests/support/captured_file.hpp"
 #include "tests/support/captured_output.hpp"
 #include "tests/support/reference.hpp"
@@ -110,24 +114,46 @@ Outcome runOnFullDevice(const std::vector<std::string>& words) {
   std::abort();
 }
 
-// The texts the tree can show, collected from the tree itself once.
+// The texts the tree can show and the shapes of its results, collected from
+// the tree itself once: every command's help and usage, and the output
+// shapes each runnable command declares (Command::Options::output).
 struct Texts {
   std::set<std::string> helps;
   std::set<std::string> usages;  // as shown after an error, without the empty line
   std::string rootUsageWithoutFlags;
   std::set<std::string_view> words;
+  std::set<std::string> shapes;  // every shape some command declares
+  bool manyLines = false;        // some command declares results of several lines
 };
+
+// The command paths of the tree under c, c's own first.
+void collectPaths(const orsolan::lib::command::Command& c, std::vector<std::string>& path,
+                  std::vector<std::vector<std::string>>& paths, Texts& k) {
+  paths.push_back(path);
+  for (std::string_view rest = c.Output(); !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view shape = rest.substr(0, space);
+    if (shape == "lines") {
+      k.manyLines = true;
+    } else {
+      k.shapes.emplace(shape);
+    }
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  for (const auto* child : c.Children()) {
+    path.emplace_back(child->Name());
+    collectPaths(*child, path, paths, k);
+    path.pop_back();
+  }
+}
 
 const Texts& texts() {
   static const Texts t = [] {
     Texts k;
-    const std::vector<std::vector<std::string>> paths = {{},
-                                                         {"portfolio"},
-                                                         {"portfolio", "seed"},
-                                                         {"portfolio", "seed", "generate"},
-                                                         {"portfolio", "account"},
-                                                         {"portfolio", "account", "create"},
-                                                         {"help"}};
+    std::vector<std::vector<std::string>> paths;
+    std::vector<std::string> start;
+    collectPaths(orsolan::cli::cmd::RootCmd, start, paths, k);
+    paths.push_back({"help"});
     for (const auto& path : paths) {
       auto asked = path;
       asked.emplace_back("--help");
@@ -169,24 +195,30 @@ bool isMnemonic(std::string_view s) {
   return count == 12 || count == 15 || count == 18 || count == 21 || count == 24;
 }
 
+// The offset of the value in a secret flag word (cli/util/secretflag) of one
+// or more dashes, "-seed=<value>" or "---words=<value>" included; npos for
+// any other word.
+std::size_t seedValueAt(std::string_view w) {
+  const std::size_t dashes = w.find_first_not_of('-');
+  if (dashes == 0 || dashes == std::string_view::npos) return std::string_view::npos;
+  const std::size_t eq = w.find('=', dashes);
+  if (eq == std::string_view::npos || !orsolan::cli::util::secretflag::IsSecret(w.substr(dashes, eq - dashes))) {
+    return std::string_view::npos;
+  }
+  return eq + 1;
+}
+
 // A text the echo of `seed generate` may print: one of the words, or the
 // value inside a --seed=<text> word.
 bool isEchoOfAWord(std::string_view r, const std::vector<std::string>& words) {
   for (const auto& w : words) {
     if (w == r) return true;
-    if (w.starts_with("--seed=") && std::string_view(w).substr(7) == r) return true;
+    const std::size_t at = seedValueAt(w);
+    if (at == w.find('=') + 1 && w.starts_with("--") && w[2] != '-' && std::string_view(w).substr(at) == r) {
+      return true;
+    }
   }
   return false;
-}
-
-// The offset of the value in a seed flag word of one or more dashes,
-// "-seed=<value>" or "---seed=<value>" included; npos for any other word.
-std::size_t seedValueAt(std::string_view w) {
-  const std::size_t dashes = w.find_first_not_of('-');
-  if (dashes == 0 || dashes == std::string_view::npos || !w.substr(dashes).starts_with("seed=")) {
-    return std::string_view::npos;
-  }
-  return dashes + 5;
 }
 
 void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
@@ -204,6 +236,30 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
   }
 }
 
+// Whether a line of a result has one of the shapes the tree's commands
+// declare: hexN (N lower-case hex digits), mnemonic (list words with a right
+// checksum), echo (a seed text echoed from the words, a whole result only),
+// json (an object).
+bool isResultLine(std::string_view r, const std::vector<std::string>& words, bool whole, const Outcome& o) {
+  for (const std::string& shape : texts().shapes) {
+    if (shape.starts_with("hex")) {
+      if (r.size() == std::stoul(shape.substr(3)) && isLowerHex(r)) return true;
+    } else if (shape == "echo") {
+      // An echoed seed text may look like words of the list.
+      if (whole && isEchoOfAWord(r, words)) return true;
+    } else if (shape == "mnemonic") {
+      if (isMnemonic(r)) {
+        if (!reference::EntropyOfMnemonic(r)) broken("a mnemonic's checksum is right", words, o);
+        return true;
+      }
+    } else if (shape == "json") {
+      const auto parsed = nlohmann::json::parse(r, nullptr, false);
+      if (!parsed.is_discarded() && parsed.is_object()) return true;
+    }
+  }
+  return false;
+}
+
 void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
   if (!orsolan::tests::IsTerminalSafe(o.err)) broken("a message is safe on a terminal", words, o);
   if (!o.err.empty()) {
@@ -218,15 +274,19 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     return;
   }
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
-  const std::string_view r = std::string_view(o.out).substr(0, o.out.size() - 1);
-  if (r.size() == 64 && isLowerHex(r)) return;
-  // An echoed seed text may look like words of the list.
-  if (isEchoOfAWord(r, words)) return;
-  if (isMnemonic(r)) {
-    if (!reference::EntropyOfMnemonic(r)) broken("a mnemonic's checksum is right", words, o);
-    return;
+  const std::string_view all = std::string_view(o.out).substr(0, o.out.size() - 1);
+  // An echoed seed text is the user's text, line breaks and all.
+  if (texts().shapes.contains("echo") && isEchoOfAWord(all, words)) return;
+  const bool oneLine = all.find('\n') == std::string_view::npos;
+  if (!oneLine && !texts().manyLines) broken("a result of several lines is declared", words, o);
+  for (std::string_view rest = all; true;) {
+    const std::size_t end = rest.find('\n');
+    if (!isResultLine(rest.substr(0, end), words, oneLine, o)) {
+      broken("a success shows help or results of the shapes the commands declare", words, o);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
-  broken("a success shows help or one result", words, o);
 }
 
 // ---- Seeds never shown --------------------------------------------------------
@@ -243,10 +303,61 @@ bool isInteger(std::string_view w) {
   return eq != std::string_view::npos && orsolan::lib::command::ParseInt64(w.substr(eq + 1)).has_value();
 }
 
-// Whether a word names the seed flag with one or more dashes and no value.
+// Whether a word names a secret flag with one or more dashes and no value.
 bool isSeedFlagWord(std::string_view w) {
   const std::size_t dashes = w.find_first_not_of('-');
-  return dashes != 0 && dashes != std::string_view::npos && w.substr(dashes) == "seed";
+  return dashes != 0 && dashes != std::string_view::npos &&
+         orsolan::cli::util::secretflag::IsSecret(w.substr(dashes));
+}
+
+// Marks the digits of a seed written in groups inside w[from, to): groups of hex
+// digits (runs of letters, numbers and "_" of any script that hold nothing
+// else) with only other characters between them ("c0ff-ee11 c0ff…", a
+// zero-width or no-break space between the groups), as many digits as the
+// shortest seed in all.
+void markGroupedDigits(std::string_view w, std::size_t from, std::size_t to, std::vector<bool>& mark) {
+  // The width of the character at `at` when it belongs in a group, else 0.
+  const auto groupWidth = [w](std::size_t at) -> std::size_t {
+    const auto r = orsolan::lib::text::DecodeRune(w.substr(at));
+    if (!r.valid) return 0;
+    if (r.value < 0x80) {
+      const char c = static_cast<char>(r.value);
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ? 1 : 0;
+    }
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(r.value));
+    return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_NO &&
+                   !(category >= UTF8PROC_CATEGORY_MN && category <= UTF8PROC_CATEGORY_ME)
+               ? r.width
+               : 0;
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> run;  // the groups of the current run
+  std::size_t digits = 0;
+  const auto endRun = [&] {
+    if (digits >= kShortestSeedDigits) {
+      for (const auto& [first, last] : run) {
+        std::fill(mark.begin() + static_cast<std::ptrdiff_t>(first), mark.begin() + static_cast<std::ptrdiff_t>(last),
+                  true);
+      }
+    }
+    run.clear();
+    digits = 0;
+  };
+  for (std::size_t at = from; at < to;) {
+    if (groupWidth(at) == 0) {
+      at += orsolan::lib::text::DecodeRune(w.substr(at)).width;
+      continue;
+    }
+    std::size_t end = at;
+    for (std::size_t width; end < to && (width = groupWidth(end)) != 0;) end += width;
+    if (isHex(w.substr(at, end - at))) {
+      run.emplace_back(at, end);
+      digits += end - at;
+    } else {
+      endRun();
+    }
+    at = end;
+  }
+  endRun();
 }
 
 // The characters of each word that may be a seed or part of one: the value
@@ -279,6 +390,13 @@ std::vector<std::vector<bool>> seedPlaces(const std::vector<std::string>& words)
         }
         start = end + 1;
       }
+    }
+    // Messages show a flag word up to its first "=" and a value after it
+    // apart: each part is read alone.
+    if (!isInteger(w)) {
+      const std::size_t eq = w.find('=');
+      markGroupedDigits(w, 0, std::min(eq, w.size()), mark);
+      if (eq != std::string::npos) markGroupedDigits(w, eq + 1, w.size(), mark);
     }
     afterDashes = afterDashes || w == "--";
     places.push_back(std::move(mark));
@@ -405,7 +523,7 @@ std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
       }
       continue;
     }
-    if (name != "seed" && !(name == "index" && create)) return std::nullopt;
+    if (name != orsolan::cli::util::secretflag::kSeed && !(name == "index" && create)) return std::nullopt;
     if (!value) {
       if (i + 1 == words.size()) {
         failed = true;  // the flag needs an argument
@@ -413,7 +531,7 @@ std::optional<Expected> expectedOutcome(const std::vector<std::string>& words) {
       }
       value = words[++i];
     }
-    if (name == "seed") {
+    if (name == orsolan::cli::util::secretflag::kSeed) {
       seed = std::string(*value);
       continue;
     }

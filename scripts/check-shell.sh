@@ -6,9 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t bash_scripts < <(git ls-files '*.sh' '*.bash' .ci/run)
-mapfile -t zsh_scripts < <(git ls-files completion/_orsolan-cli '*.zsh')
-mapfile -t fish_scripts < <(git ls-files '*.fish')
+# The completion scripts are checked as their templates (completion/*.in),
+# which differ from the generated scripts only in two quoted word lists.
+mapfile -t bash_scripts < <(git ls-files '*.sh' '*.bash' '*.bash.in' .ci/run)
+mapfile -t zsh_scripts < <(git ls-files completion/_orsolan-cli.in '*.zsh')
+mapfile -t fish_scripts < <(git ls-files '*.fish' '*.fish.in')
 
 status=0
 shellcheck --shell=bash --external-sources "${bash_scripts[@]}" || status=1

@@ -26,7 +26,7 @@ jobs=$(nproc)
 
 # name | folder | sed substitution | unit test binaries that must fail | fuzz targets that must find it
 faults=(
-  "account index off by one in the account handler|cli/cmd/portfolio/cmd/account|s/CreateAccount(seed->span(), index)/CreateAccount(seed->span(), index + 1)/|e2e_account_test|dispatch"
+  "account index off by one where the account commands read it|cli/cmd/portfolio/cmd/account/flag|s/{ return c.Flags().GetInt(kIndexFlag); }/{ auto i = c.Flags().GetInt(kIndexFlag); if (i) ++*i; return i; }/|e2e_account_test|dispatch"
   "one character of the key-generation salt changed|lib/eip2333|s/= \"BLS-SIG-KEYGEN-SALT-\";/= \"BLS-SIG-KEYGEN-SALT_\";/|eip2333_test|path dispatch"
   "last mnemonic word shifted by one|lib/bip39|s/mnemonic\.append(list\[index\]);/mnemonic.append(list[w + 1 == words ? (index + 1) % kWordCount : index]);/|bip39_test|dispatch mnemonic"
   "checksum taken over all but the last entropy byte|lib/bip39|s/sha256::Sha256::Hash(entropy, /sha256::Sha256::Hash(entropy.first(entropy.size() - 1), /|bip39_test|mnemonic"
@@ -35,7 +35,12 @@ faults=(
   "the larger-y bit of a compressed public key inverted|lib/bls|s/BN_cmp(y.get(), otherY.get()) > 0)/BN_cmp(y.get(), otherY.get()) < 0)/|bls_public_key_test|path"
   "final subtraction of r left out of the reduction|lib/eip2333|s/const std::uint32_t keepValue = 0U - static_cast<std::uint32_t>(top >> 63U);/const std::uint32_t keepValue = 0xFFFFFFFFU + 0U * static_cast<std::uint32_t>(top);/|mod_r_test|mod_r"
   "a failed write to standard output taken for success|cli/cmd|s/const int failure = lib::output::FlushAndCheck(streams.out);/const int failure = 0 * lib::output::FlushAndCheck(streams.out);/|cli_root_test e2e_output_test|dispatch"
-  "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(text::WithholdHexRuns(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
+  "SIGINT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGINT, *//|e2e_terminal_test|"
+  "SIGQUIT at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGQUIT, *//|e2e_terminal_test|"
+  "SIGHUP at the seed prompt not handled: echo stays off|cli/util/secretinput|s/{SIGHUP, */{/|e2e_terminal_test|"
+  "SIGTERM at the seed prompt not handled: echo stays off|cli/util/secretinput|s/SIGTERM, *//|e2e_terminal_test|"
+  "Ctrl-Z at the seed prompt not handled: the terminal is not given back|cli/util/secretinput|s/^  install(SIGTSTP, onJobControlSignal);$/  {}/|e2e_terminal_test|"
+  "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(withhold::Withhold(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
 )
 
 src="$scratch/src"

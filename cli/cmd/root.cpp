@@ -7,19 +7,28 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/util/argvscrub/argvscrub.hpp"
 #include "cli/util/printer/standard.hpp"
-#include "lib/command/flagword.hpp"
+#include "cli/util/startupobject/startupobject.hpp"
 #include "lib/output/output.hpp"
 #include "lib/secret/secret.hpp"
 
 namespace orsolan::cli::cmd {
 
-lib::command::Command RootCmd({
-    .use = "orsolan-cli",
-    .shortText = "Orsolan CLI",
-    .longText = "orsolan-cli is a CLI for running Orsolan operations.",
-    .run = {},
-});
+namespace {
+constinit util::startupobject::StartUpObject<lib::command::Command> rootSlot;
+}  // namespace
+
+constinit lib::command::Command& RootCmd = rootSlot.Object();
+
+void buildRootCommand() {
+  rootSlot.Build(lib::command::Command::Options{
+      .use = "orsolan-cli",
+      .shortText = "Orsolan CLI",
+      .longText = "orsolan-cli is a CLI for running Orsolan operations.",
+      .run = {},
+  });
+}
 
 std::unique_ptr<util::printer::Printer> ResultPrinter;
 
@@ -89,24 +98,10 @@ int ExecuteWith(std::span<const std::string> args, Streams streams) {
   return settle(status, streams);
 }
 
-void ScrubSeedValues(int argc, char** argv) noexcept {
-  constexpr std::string_view kName = "seed";
-  const auto scrub = [](char* text) {
-    for (; *text != '\0'; ++text) *text = 'x';
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i];
-    const lib::command::FlagWord read = lib::command::ReadFlagWord(word);
-    if (read.form == lib::command::WordForm::Terminator) return;
-    // Whatever its number of dashes: "-seed" and "---seed" are slips for
-    // "--seed" that fail, but their values still stand on the command line.
-    if (read.form == lib::command::WordForm::Positional || read.spelled != kName) continue;
-    if (read.hasValue) {
-      scrub(argv[i] + (read.value.data() - word.data()));
-    } else if (i + 1 < argc) {
-      scrub(argv[++i]);
-    }
-  }
+void ExitOutOfMemory() noexcept {
+  const Streams streams{.out = lib::output::StandardOutput(), .err = stderr};
+  (void)settle(outOfMemory(streams), streams);
+  std::exit(EXIT_FAILURE);
 }
 
 void Execute(int argc, char** argv) {
@@ -118,7 +113,7 @@ void Execute(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     copied = false;
   }
-  ScrubSeedValues(argc, argv);
+  util::argvscrub::ScrubSecretValues(argc, argv);
   const int status = copied ? ExecuteWith(args, streams) : settle(outOfMemory(streams), streams);
   for (std::string& arg : args) lib::secret::WipeString(arg);
   if (status != EXIT_SUCCESS) std::exit(EXIT_FAILURE);

@@ -12,7 +12,12 @@
 
 namespace orsolan::cli::cmd {
 
-extern lib::command::Command RootCmd;
+// Built by start-up (buildRootCommand), in main; the reference is bound
+// before any code runs.
+extern lib::command::Command& RootCmd;
+
+// Builds RootCmd (the first step of start-up, before any module registers).
+void buildRootCommand();
 
 // Set once at start-up, before any command module registers itself, and
 // never replaced.
@@ -35,23 +40,14 @@ void initResultPrinter();
 // Runs the process's own arguments on standard output (lib::output's checked
 // stream, which ResultPrinter writes to) and standard error; returns on
 // success and ends the process with status 1 on failure, a failure to copy
-// the arguments included. Once the words are copied it scrubs the seed
-// values from argv (ScrubSeedValues), and it wipes its copies when the run
-// is over.
+// the arguments included. Once the words are copied it overwrites the secret
+// values in argv (util::argvscrub::ScrubSecretValues: in the program, argv
+// then points at the copies cli/early.cpp made), and it wipes its copies
+// when the run is over.
 void Execute(int argc, char** argv);
 
-// Overwrites with 'x', in place, every value given to a `seed` flag among
-// argv[1..argc) (the word after a "--seed" word, the text after "--seed="),
-// so that ps and /proc/PID/cmdline stop showing it. The same goes for the
-// slips "-seed", "---seed" and any other number of dashes before "seed":
-// such a command line fails, but its value was typed as a seed. Words after
-// "--" are positional and stay. Word count, word lengths and every other word
-// are kept. Words are read with the parser's own flag-word grammar
-// (lib/command/flagword.hpp), so what counts as a seed's value here is what
-// the parser and command-word matching take as one. A seed word is taken for the flag wherever it stands, as the
-// parser takes it, except as the value of another flag; such a command line
-// fails (the only other value flag takes an integer), so scrubbing one word
-// too many there changes nothing: the program reads its own copy.
-void ScrubSeedValues(int argc, char** argv) noexcept;
+// Ends the process as an invocation that ran out of memory ends (see
+// ExecuteWith), for a failure before the tree could run.
+[[noreturn]] void ExitOutOfMemory() noexcept;
 
 }  // namespace orsolan::cli::cmd

@@ -48,6 +48,7 @@ const std::string& Command::Use() const { return impl_->options.use; }
 const std::string& Command::Short() const { return impl_->options.shortText; }
 const std::string& Command::Long() const { return impl_->options.longText; }
 bool Command::Runnable() const { return static_cast<bool>(impl_->options.run); }
+std::string_view Command::Output() const { return impl_->options.output; }
 void Command::SetVersion(std::string version) { impl_->version = std::move(version); }
 const std::string& Command::Version() const { return impl_->version; }
 Command* Command::Parent() const { return impl_->parent; }

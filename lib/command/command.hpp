@@ -88,6 +88,10 @@ class Command {
     std::string shortText;
     std::string longText;   // may be empty
     RunFunc run;            // empty for a group command
+    // The shapes of the lines a run writes on success, words separated by
+    // spaces ("hex64 lines"), for the tests that check any command's
+    // output; the library only keeps it.
+    std::string_view output = {};
   };
 
   explicit Command(Options options);
@@ -114,6 +118,7 @@ class Command {
   [[nodiscard]] const std::string& Short() const;
   [[nodiscard]] const std::string& Long() const;
   [[nodiscard]] bool Runnable() const;
+  [[nodiscard]] std::string_view Output() const;
   // The program's version: set on the root, it gives the root --version.
   void SetVersion(std::string version);
   [[nodiscard]] const std::string& Version() const;

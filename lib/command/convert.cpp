@@ -10,16 +10,17 @@
 #include "lib/command/internal.hpp"
 #include "lib/secret/secret.hpp"
 #include "lib/text/text.hpp"
+#include "lib/withhold/withhold.hpp"
 
 namespace orsolan::lib::command {
 namespace {
 
 std::unexpected<error::Error> syntaxError(std::string_view text) {
-  return error::Fail("parsing " + text::Quote(text::WithholdHexRuns(text)) + ": invalid syntax");
+  return error::Fail("parsing " + text::Quote(withhold::Withhold(text)) + ": invalid syntax");
 }
 
 std::unexpected<error::Error> rangeError(std::string_view text) {
-  return error::Fail("parsing " + text::Quote(text::WithholdHexRuns(text)) + ": value out of range");
+  return error::Fail("parsing " + text::Quote(withhold::Withhold(text)) + ": value out of range");
 }
 
 // The value of c as a digit in base, or base itself when it is none.
@@ -44,7 +45,7 @@ std::string displayName(const Flag& f) {
 
 Status invalidArgument(const Flag& f, std::string_view value, const Error& why) {
   std::string message = "invalid argument ";
-  message.append(text::Quote(text::WithholdHexRuns(value)))
+  message.append(text::Quote(withhold::Withhold(value)))
       .append(" for ")
       .append(text::Quote(displayName(f)))
       .append(" flag: ");

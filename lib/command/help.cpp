@@ -6,16 +6,14 @@
 
 #include "lib/command/internal.hpp"
 #include "lib/text/text.hpp"
+#include "lib/withhold/withhold.hpp"
 
 namespace orsolan::lib::command {
 namespace {
 
 // The topic words as the answer to an unknown topic shows them.
 std::vector<std::string> withheld(const std::vector<std::string>& topic) {
-  std::vector<std::string> shown;
-  shown.reserve(topic.size());
-  for (const std::string& word : topic) shown.push_back(text::WithholdHexRuns(word));
-  return shown;
+  return withhold::WithholdWords(topic);
 }
 
 // Shows the help of the command the topic words name; a first word that

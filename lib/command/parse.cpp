@@ -6,6 +6,7 @@
 #include "lib/command/flagword.hpp"
 #include "lib/command/internal.hpp"
 #include "lib/text/text.hpp"
+#include "lib/withhold/withhold.hpp"
 
 namespace orsolan::lib::command {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // run is the first character of what is shown, so it is withheld with it.
 std::string shown(std::string_view word) {
   const std::size_t eq = word.find('=');
-  return text::WithholdHexRuns(eq == std::string_view::npos ? word : word.substr(0, eq + 1));
+  return withhold::Withhold(eq == std::string_view::npos ? word : word.substr(0, eq + 1));
 }
 
 // The shown word, quoted when it holds a character a terminal would not show

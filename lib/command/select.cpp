@@ -6,6 +6,7 @@
 #include "lib/command/flagword.hpp"
 #include "lib/command/internal.hpp"
 #include "lib/text/text.hpp"
+#include "lib/withhold/withhold.hpp"
 
 namespace orsolan::lib::command {
 namespace {
@@ -70,7 +71,7 @@ Result<Found> Find(Command& root, std::vector<std::string> words) {
     Command* child = ChildNamed(*cmd, words[at]);
     if (child == nullptr) {
       if (cmd == &root) {
-        return error::Fail("unknown command " + text::Quote(text::WithholdHexRuns(words[at])) + " for " +
+        return error::Fail("unknown command " + text::Quote(withhold::Withhold(words[at])) + " for " +
                            text::Quote(root.CommandPath()) + SuggestionsFor(root, words[at]));
       }
       break;

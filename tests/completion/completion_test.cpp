@@ -297,6 +297,30 @@ const std::vector<MaskCase>& MaskCases() {
       {"SeedFlagAsTheSeedValue", kCreate + "--seed --seed " + kSeed + " --", kSeed,
        CreateRequest({"--seed", "0", "0", "--"}), createFlagsButSeed},
       {"AfterTheTerminator", kCreate + "-- --seed " + kSeed + " ", kSeed, CreateRequest({"--", "--seed", "0", ""}), {}},
+      // Forms the program takes for no flag, whose value is still a secret.
+      {"UpperCaseFlagName", kCreate + "--SEED " + kSeed + " --", kSeed, CreateRequest({"--SEED", "0", "--"}),
+       createFlags},
+      {"UpperCaseJoinedFlagName", kCreate + "--Seed=" + kSeed + " --", kSeed, CreateRequest({"--Seed=0", "--"}),
+       createFlags},
+      {"EmDashFlagName", kCreate + "\u2014seed " + kSeed + " --", kSeed, CreateRequest({"\u2014seed", "0", "--"}),
+       createFlags},
+      {"TheMnemonicFlag", kCreate + "--words " + kSeed + " --", kSeed, CreateRequest({"--words", "0", "--"}),
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed"}},
+      // A secret's shape anywhere, as the program's messages withhold it.
+      {"SeedAsAPlainWord", kCreate + kSeed + " --", kSeed, CreateRequest({"0", "--"}), createFlags},
+      // The index's digit joins the seed's run, as the program's messages count.
+      {"SeedAsAPlainWordUnderTheCursor", kCreate + "--index 1 " + kSeed, kSeed, CreateRequest({"--index", "0", "0"}),
+       {}},
+      {"SeedAfterTheTerminator", kCreate + "-- " + kSeed + " ", kSeed, CreateRequest({"--", "0", ""}), {}},
+      {"SeedInGroupsOfWords", kCreate + "c0ffee11 c0ffee11 -- ", "c0ffee11", CreateRequest({"0", "0", "--", ""}), {}},
+      {"SeedInGroupsJoinedByDashes", kCreate + "c0ff-ee11-c0ff-ee11 --", "c0ff-ee11", CreateRequest({"0", "--"}),
+       createFlags},
+      {"SeedAsAnotherFlagsValue", kCreate + "--index=" + kSeed + " --", kSeed, CreateRequest({"--index=0", "--"}),
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}},
+      {"MnemonicAsPlainWords", kCreate + "legal winner thank year ", "legal winner thank year",
+       CreateRequest({"0", "0", "0", "0", ""}), {}},
+      {"QuotedMnemonic", kCreate + "'legal winner thank' --", "legal winner thank", CreateRequest({"0", "--"}),
+       createFlags},
   };
   return cases;
 }
@@ -340,6 +364,17 @@ INSTANTIATE_TEST_SUITE_P(Lines, SeedMasking, ::testing::ValuesIn(MaskParams()),
                          [](const ::testing::TestParamInfo<std::tuple<Shell, MaskCase>>& p) {
                            return ShellName(std::get<0>(p.param)) + "_" + std::get<1>(p.param).name;
                          });
+
+// fish reads `\e` in a word as the escape character: `--se\ed` reaches the
+// script as "--se", ESC, "d", a slip for --seed whose value is still a seed.
+TEST_F(Completion, FishEscapeInTheFlagName) {
+  // A short value, which only the flag's name marks as a secret.
+  EXPECT_EQ(Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
+            (std::vector<std::string>{"--count", "--help", "--index", "--output", "--passphrase-file", "--seed",
+                                      "--words"}));
+  const std::string log = ReadFile(ArgsLog());
+  EXPECT_EQ(SeedPieces(log, "c0ffee"), std::vector<std::string>{}) << log;
+}
 
 // bash shows candidates alone and asks for no descriptions; zsh and fish show
 // each with the command's short text or the flag's usage.

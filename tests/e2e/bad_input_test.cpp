@@ -5,6 +5,7 @@
 // argument Linux passes (128 KiB) in every role, and 10,000 arguments. Each
 // row compares standard output, standard error and the exit status exactly;
 // keys and mnemonics expected for odd seeds come from the vault core itself.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,63 @@ std::vector<Case> ManyArgumentCases() {
 }
 TEST(BadInput, ManyArguments) {
   for (const Case& c : ManyArgumentCases()) ExpectRun(c);
+}
+
+// Every shape a secret typed where a word was expected may take is kept out
+// of both streams: a seed in groups of digits (whatever separates them), as
+// help topics, as a command word or as a flag's value, and a mnemonic.
+struct ShapeCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+std::string InGroups(std::size_t size, const std::string& separator) {
+  std::string out;
+  for (std::size_t i = 0; i < kSeed32.size(); i += size) out += (i == 0 ? "" : separator) + kSeed32.substr(i, size);
+  return out;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t space = std::min(text.find(' ', at), text.size());
+    words.push_back(text.substr(at, space - at));
+    at = space + 1;
+  }
+  return words;
+}
+
+const std::string kMnemonic = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+
+TEST(BadInput, SecretShapesAreWithheld) {
+  std::vector<std::string> helpTopics = {"help"};
+  for (const std::string& group : Split(InGroups(8, " "))) helpTopics.push_back(group);
+  std::vector<std::string> mnemonicWords = {"help"};
+  for (const std::string& word : Split(kMnemonic)) mnemonicWords.push_back(word);
+  const std::vector<ShapeCase> cases = {
+      {"help topics of eight digits", helpTopics},
+      {"a command word in groups joined by dashes", {InGroups(4, "-")}},
+      {"a command word in groups joined by zero-width spaces", {InGroups(4, "\u200b"), "portfolio"}},
+      {"a command word in groups joined by no-break spaces", {InGroups(5, "\u00a0"), "portfolio"}},
+      {"an index in groups", {"portfolio", "account", "create", "--seed", kSeed32, "--index", InGroups(4, ":")}},
+      {"a mnemonic as the index", {"portfolio", "account", "create", "--seed", kSeed32, "--index", kMnemonic}},
+      {"a mnemonic as a command word", {kMnemonic}},
+      {"a mnemonic as help topics", mnemonicWords},
+      {"a mnemonic in capitals after a flag's name",
+       {"portfolio", "account", "create", "--seed", kSeed32, "--index=LEGAL WINNER THANK"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = RunProgram(c.args);
+    const std::string shown = r.out + r.err;
+    EXPECT_FALSE(shown.empty());
+    for (std::size_t i = 0; i + 4 <= kSeed32.size(); i += 4) {
+      EXPECT_EQ(shown.find(kSeed32.substr(i, 4)), std::string::npos) << shown;
+    }
+    for (const char* word : {"legal", "winner", "thank", "sausage", "LEGAL", "WINNER"}) {
+      EXPECT_EQ(shown.find(word), std::string::npos) << shown;
+    }
+  }
 }
 
 }  // namespace

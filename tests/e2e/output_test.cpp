@@ -132,5 +132,49 @@ TEST(OutOfMemory, CopyingHugeArgumentsIsAnError) {
   FAIL() << "the program did not start under any limit";
 }
 
+// Near the least address space the program starts in at all, every limit
+// must end a run with its result or an error, never in std::terminate
+// (SIGABRT): running out of memory while the C++ library loads can leave it
+// without the emergency pool a first std::bad_alloc is thrown from, and the
+// command tree, built in main, must still report it. Each command line is
+// run under every limit from the least one it starts with to 768 KiB above,
+// in steps of 4 KiB.
+TEST(OutOfMemory, NoLimitNearTheStartAborts) {
+#ifdef ORSOLAN_PROGRAM_SANITIZED
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than any limit here";
+#endif
+  if (RunsUnderWrapper()) GTEST_SKIP() << "a memory checker needs more address space than any limit here";
+  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << "the limit is the emulator's, which the program never meets";
+  const std::string seed = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
+  const std::vector<std::vector<std::string>> lines = {
+      {"portfolio", "account", "create", "--seed", seed, "--index", "0"},
+      {"portfolio", "seed", "generate", "--mnemonic"},
+      {"--help"},
+      {"nosuch"},
+      {"__complete", "portfolio", ""},
+  };
+  constexpr rlim_t kKiB = 1024;
+  for (const auto& args : lines) {
+    SCOPED_TRACE(args.front());
+    ProcessSetup setup;
+    rlim_t least = 0;
+    for (rlim_t limit = 1024 * kKiB; limit <= 64 * 1024 * kKiB && least == 0; limit += 64 * kKiB) {
+      setup.addressSpaceLimit = limit;
+      const ProcessResult r = RunProcessWith(kProgram, args, setup);
+      if (r.termSignal == 0 && (r.exitStatus == 0 || r.exitStatus == 1)) least = limit;
+    }
+    ASSERT_NE(least, 0U) << "the program did not run under any limit";
+    for (rlim_t limit = least - 64 * kKiB; limit <= least + 768 * kKiB; limit += 4 * kKiB) {
+      setup.addressSpaceLimit = limit;
+      const ProcessResult r = RunProcessWith(kProgram, args, setup);
+      EXPECT_NE(r.termSignal, SIGABRT) << limit << " bytes: " << r.err;
+      EXPECT_NE(r.exitStatus, 134) << limit << " bytes: " << r.err;
+      if (r.exitStatus == 1 && r.err.find("out of memory") != std::string::npos) {
+        EXPECT_EQ(r.err, "Error: out of memory\n") << limit << " bytes";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orsolan::tests::e2e

@@ -191,7 +191,7 @@ class OnTerminal : public ::testing::Test {
   void SetUp() override {
     // The program outlives its shell in one case; it then comes back to
     // the test, which waits for it.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    subreaper_ = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_GE(master_.get(), 0);
     ASSERT_EQ(grantpt(master_.get()), 0);
@@ -343,14 +343,19 @@ class OnTerminal : public ::testing::Test {
   // How the program ended, from whoever saw it: the shell or the test.
   std::string Ending() {
     if (shell_ > 0) {
-      const std::string event = NextEvent();
+      std::string event = NextEvent();
+      // The job goes on before it ends, when it was stopped; the shell may
+      // see that or not.
+      if (event == "continued") event = NextEvent();
+      const bool exited = event.rfind("exited ", 0) == 0;
+      const bool killed = event.rfind("killed ", 0) == 0;
+      // Anything else (a stop): TearDown ends the program and the shell.
+      if (!exited && !killed) return event;
       pid_ = -1;
-      int dummy = 0;
-      (void)waitpid(shell_, &dummy, 0);
+      int status = 0;
+      (void)waitpid(shell_, &status, 0);
       shell_ = -1;
-      if (event.rfind("exited ", 0) == 0) return event;
-      if (event.rfind("killed ", 0) == 0) return Killed(std::stoi(event.substr(7)));
-      return event;
+      return exited ? event : Killed(std::stoi(event.substr(7)));
     }
     return Describe(Wait());
   }
@@ -417,6 +422,7 @@ class OnTerminal : public ::testing::Test {
   termios before_{};
   pid_t pid_ = -1;
   pid_t shell_ = -1;
+  bool subreaper_ = false;
   long long readAtPrompt_ = 0;
   std::size_t typed_ = 0;
 };
@@ -432,11 +438,6 @@ std::string KeyOf(const std::string& seed, const std::string& index) {
 }
 
 const std::string kCreateFailure = "Error: failed to read the seed from standard input: ";
-
-// The job-control cases need the kernel's own stops: an emulator catches
-// every signal itself and stops the emulated program with SIGSTOP instead,
-// which no orphaned group discards and which reports another stop signal.
-const char* const kEmulatedStops = "under an emulator a stop is the emulator's SIGSTOP";
 
 TEST_F(OnTerminal, PromptsOnTheTerminalWithEchoOffAndRestoresIt) {
   struct Row {
@@ -650,10 +651,11 @@ TEST_F(OnTerminal, AnEndingSignalRestoresTheTerminalAndEndsTheProcess) {
     int character;  // typed, when not -1; else sent with kill()
   };
   std::vector<Row> rows = {{SIGINT, VINTR}, {SIGQUIT, VQUIT}};
-  for (const int s : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ, SIGABRT, SIGPROF, SIGRTMIN,
-                      SIGRTMAX}) {
+  for (const int s : {SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ, SIGABRT, SIGPROF, SIGRTMIN}) {
     rows.push_back({s, -1});
   }
+  // An emulator keeps the highest real-time signals for itself.
+  if (!BuiltProgramsAreEmulated()) rows.push_back({SIGRTMAX, -1});
 #ifndef ORSOLAN_PROGRAM_SANITIZED
   // A sanitized program's own handler of SIGSEGV takes over after the
   // terminal is restored, and ends it another way.
@@ -673,7 +675,9 @@ TEST_F(OnTerminal, AnEndingSignalRestoresTheTerminalAndEndsTheProcess) {
     }
     EXPECT_EQ(Ending(), Killed(row.signal));
     EXPECT_EQ(ReadToEnd(out_.get()), "");
-    EXPECT_EQ(ReadToEnd(err_.get()), "");
+    // An emulator reports a signal that dumps core on standard error.
+    const std::string err = ReadToEnd(err_.get());
+    EXPECT_TRUE(err.empty() || (BuiltProgramsAreEmulated() && err.rfind("qemu: ", 0) == 0)) << err;
     ExpectOnlyPrompts();
     ExpectRestored();
     ExpectNothingLeftToRead();
@@ -699,7 +703,8 @@ TEST_F(OnTerminal, AHangUpEndsTheProcess) {
 // The shell the job runs under goes away: the kernel sends the foreground
 // job SIGHUP, and the terminal, still there, is as it was.
 TEST_F(OnTerminal, AHangUpOfTheShellRestoresTheTerminal) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
+  // (An emulator may not offer it.)
+  if (!subreaper_) GTEST_SKIP() << "no subreaper: the program cannot be waited for once its shell is gone";
   StartAsJob(Create("1"), true);
   WaitForPrompt();
   Type(kLongSeed.substr(0, 20));
@@ -739,7 +744,6 @@ TEST_F(OnTerminal, AResizeDoesNotDisturbTheRead) {
 // was typed: the whole seed typed again gives its own key, never that of a
 // part of it.
 TEST_F(OnTerminal, AStopIsFollowedByAFreshPrompt) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   const std::string key = KeyOf(kLongSeed, "2");
   struct Row {
     const char* name;
@@ -779,10 +783,11 @@ TEST_F(OnTerminal, AStopIsFollowedByAFreshPrompt) {
   }
 }
 
-// Stopped, then `kill %1`: SIGTERM and SIGCONT. The program, continued in
-// the background, restores the terminal and ends by SIGTERM at once.
+// Stopped, then `kill %1`: SIGTERM, then SIGCONT, as shells send to a
+// stopped job (a stopped process takes no signal but SIGKILL until it goes
+// on). The program, continued in the background, restores the terminal and
+// ends by SIGTERM at once.
 TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   StartAsJob(Create("2"), true);
   WaitForPrompt();
   Type(kLongSeed.substr(0, 20));
@@ -790,10 +795,7 @@ TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
   TypeControl(VSUSP);
   EXPECT_EQ(NextEvent(), Stopped(SIGTSTP));
   Tell('k');
-  std::string event = NextEvent();
-  if (event == "continued") event = NextEvent();
-  EXPECT_EQ(event, "killed " + std::to_string(SIGTERM));
-  (void)Ending();
+  EXPECT_EQ(Ending(), Killed(SIGTERM));
   EXPECT_EQ(ReadToEnd(out_.get()), "");
   ExpectOnlyPrompts();
   ExpectRestored();
@@ -803,7 +805,6 @@ TEST_F(OnTerminal, ATerminatedStoppedJobEnds) {
 // Started in the background (`&`): it stops before it shows the prompt, and
 // shows it once brought to the foreground (`fg`).
 TEST_F(OnTerminal, ABackgroundStartPromptsInTheForeground) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   const std::string key = KeyOf(kLongSeed, "3");
   StartAsJob(Create("3"), false);
   EXPECT_EQ(NextEvent(), Stopped(SIGTTOU));
@@ -824,7 +825,6 @@ TEST_F(OnTerminal, ABackgroundStartPromptsInTheForeground) {
 // after the Ctrl-Z is not shown, what was typed is dropped, and a fresh
 // prompt follows.
 TEST_F(OnTerminal, AStopThatNeverComesKeepsEchoOff) {
-  if (BuiltProgramsAreEmulated()) GTEST_SKIP() << kEmulatedStops;
   const std::string key = KeyOf(kLongSeed, "2");
   StartAlone(Create("2"));
   WaitForPrompt();

@@ -5,9 +5,10 @@
 
 namespace orsolan::cli::cmd::portfolio {
 
-extern lib::command::Command Command;
+extern lib::command::Command& Command;
 
-// Hangs the group under the root command (the second step of start-up).
+// Builds the group and hangs it under the root command (the second step
+// of start-up).
 void Register();
 
 }  // namespace orsolan::cli::cmd::portfolio

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "cli/util/secretflag/secretflag.hpp"
+#include "lib/error/error.hpp"
+
 namespace orsolan::cli::util::cliflag {
 namespace {
 
@@ -17,10 +20,20 @@ Status markRequiredIf(Command& c, std::string_view flag, bool isRequired) {
   return c.PersistentFlags().MarkRequired(flag);
 }
 
+// A secret is text that the handler reads back and wipes, and never a
+// default anyone could read in the help.
+Status refuseSecret(std::string_view flag, std::string_view kind) {
+  if (!secretflag::IsSecret(flag)) return {};
+  return lib::error::Fail("flag --" + std::string(flag) + " is secret and cannot be " + std::string(kind));
+}
+
 }  // namespace
 
 Status AddPersistentStringFlag(Command& c, std::string_view flag, std::string_view value,
                                std::string_view description, bool isRequired) {
+  if (!value.empty()) {
+    if (auto refused = refuseSecret(flag, "given a default"); !refused) return refused;
+  }
   if (auto added = c.PersistentFlags().AddString(std::string(flag), std::string(value),
                                                   usageText(description, isRequired));
       !added) {
@@ -31,6 +44,7 @@ Status AddPersistentStringFlag(Command& c, std::string_view flag, std::string_vi
 
 Status AddPersistentIntFlag(Command& c, std::string_view flag, std::int64_t value, std::string_view description,
                             bool isRequired) {
+  if (auto refused = refuseSecret(flag, "an int flag"); !refused) return refused;
   if (auto added = c.PersistentFlags().AddInt(std::string(flag), value, usageText(description, isRequired));
       !added) {
     return added;
@@ -40,6 +54,7 @@ Status AddPersistentIntFlag(Command& c, std::string_view flag, std::int64_t valu
 
 Status AddPersistentBoolFlag(Command& c, std::string_view flag, bool value, std::string_view description,
                              bool isRequired) {
+  if (auto refused = refuseSecret(flag, "a bool flag"); !refused) return refused;
   if (auto added = c.PersistentFlags().AddBool(std::string(flag), value, usageText(description, isRequired));
       !added) {
     return added;

@@ -16,7 +16,9 @@ using lib::error::Status;
 
 // Each registers `flag` with default `value` in c's persistent flags. The
 // usage text is `description`, followed by " (required)" when isRequired;
-// a required flag must then be given (even empty) for c to run.
+// a required flag must then be given (even empty) for c to run. A secret
+// flag (cli/util/secretflag) can only be a text flag with an empty default:
+// anything else is an error.
 [[nodiscard]] Status AddPersistentStringFlag(Command& c, std::string_view flag, std::string_view value,
                                              std::string_view description, bool isRequired);
 [[nodiscard]] Status AddPersistentIntFlag(Command& c, std::string_view flag, std::int64_t value,

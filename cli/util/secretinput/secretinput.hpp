@@ -8,7 +8,9 @@
 // line breaks ("\n" or "\r\n") may follow: anything else is the error "more
 // than one line", so that a secret wrapped over two lines is refused, never
 // taken as its first line. Not thread-safe: a read at the terminal changes the
-// process's signal actions and mask while it waits.
+// process's signal actions and the calling thread's signal mask while it
+// waits, so it is made while the process has no other thread (one could take
+// a Ctrl-Z meant for the reader).
 //
 // At the terminal, the prompt and the read are on the controlling terminal
 // (/dev/tty), set for the read alone whatever mode it was in: no echo, no

@@ -13,13 +13,15 @@
 
 #include <string_view>
 
+#include "cli/util/secretflag/secretflag.hpp"
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
 #include "orsolan.hpp"
 
 namespace orsolan::cli::util::wallet {
 
-inline constexpr std::string_view kWordsFlag = "words";
+// Secret: its value is scrubbed and never shown (cli/util/secretflag).
+inline constexpr std::string_view kWordsFlag = secretflag::kWords;
 inline constexpr std::string_view kPassphraseFileFlag = "passphrase-file";
 // The only value of --words: the words are never a flag's value.
 inline constexpr std::string_view kFromStandardInput = "-";

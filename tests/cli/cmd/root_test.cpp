@@ -1,5 +1,4 @@
-// The program's entry into the tree: ScrubSeedValues takes exactly the seed
-// values out of the process's argument memory, the whole tree run
+// The program's entry into the tree: the whole tree run
 // in-process copes with words of a mebibyte, and a run whose output cannot be
 // written fails.
 #include "cli/cmd/root.hpp"
@@ -17,96 +16,17 @@
 #include <vector>
 
 #include "cli/startup.hpp"
+#include "cli/util/argvscrub/argvscrub.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/output/output.hpp"
 #include "orsolan.hpp"
 #include "tests/support/captured_output.hpp"
+#include "tests/support/argv.hpp"
 #include "tests/support/captured_file.hpp"
+#include "tests/support/help_texts.hpp"
 
 namespace orsolan::cli::cmd {
 namespace {
-
-// Words as a process gets them: argv[0] the program, each word its own
-// writable NUL-terminated buffer.
-class Argv {
- public:
-  explicit Argv(const std::vector<std::string>& words) : storage_{"orsolan-cli"} {
-    storage_.insert(storage_.end(), words.begin(), words.end());
-    for (auto& s : storage_) pointers_.push_back(s.data());
-    pointers_.push_back(nullptr);
-  }
-  [[nodiscard]] int argc() const { return static_cast<int>(storage_.size()); }
-  [[nodiscard]] char** argv() { return pointers_.data(); }
-  // The words after the program name as they now read, up to each NUL.
-  [[nodiscard]] std::vector<std::string> Words() const {
-    std::vector<std::string> out;
-    for (std::size_t i = 1; i < storage_.size(); ++i) out.emplace_back(storage_[i].c_str());
-    return out;
-  }
-
- private:
-  std::vector<std::string> storage_;
-  std::vector<char*> pointers_;
-};
-
-struct ScrubRow {
-  const char* name;
-  std::vector<std::string> words;
-  std::vector<std::string> scrubbed;
-};
-
-TEST(ScrubSeedValues, TakesOutExactlyTheSeedValues) {
-  const std::string x64(64, 'x');
-  const std::string seed = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
-  const std::vector<ScrubRow> rows = {
-      {"the word after --seed", {"portfolio", "account", "create", "--seed", seed, "--index", "0"},
-       {"portfolio", "account", "create", "--seed", x64, "--index", "0"}},
-      {"the text after --seed=", {"portfolio", "account", "create", "--index=0", "--seed=" + seed},
-       {"portfolio", "account", "create", "--index=0", "--seed=" + x64}},
-      {"every occurrence, before the command words too",
-       {"--seed", "ab", "portfolio", "seed", "generate", "--mnemonic", "--seed=cdef"},
-       {"--seed", "xx", "portfolio", "seed", "generate", "--mnemonic", "--seed=xxxx"}},
-      {"a value that looks like a flag is a value", {"--seed", "--index", "5"}, {"--seed", "xxxxxxx", "5"}},
-      {"a value that is --seed is a value, not a flag", {"--seed", "--seed", "ab"}, {"--seed", "xxxxxx", "ab"}},
-      {"each byte of an invalid UTF-8 value", {"--seed=\xff\xfe\xc3", "--seed", "a\x01\n"},
-       {"--seed=xxx", "--seed", "xxx"}},
-      {"empty values stay empty", {"--seed=", "--seed", ""}, {"--seed=", "--seed", ""}},
-      {"a last --seed without a value", {"portfolio", "--seed"}, {"portfolio", "--seed"}},
-      {"words after -- are positional", {"--seed", "ab", "--", "--seed", "cd", "--seed=ef"},
-       {"--seed", "xx", "--", "--seed", "cd", "--seed=ef"}},
-      {"a -- given as the value is a value", {"--seed", "--", "--seed", "ab"}, {"--seed", "xx", "--seed", "xx"}},
-      {"slips of the dashes: the text after -seed= and ---seed=",
-       {"portfolio", "account", "create", "-seed=" + seed, "---seed=abc", "----seed=", "--index", "0"},
-       {"portfolio", "account", "create", "-seed=" + x64, "---seed=xxx", "----seed=", "--index", "0"}},
-      {"slips of the dashes: the word after -seed and ---seed", {"-seed", "ab", "---seed", "cd=ef", "-seed"},
-       {"-seed", "xx", "---seed", "xxxxx", "-seed"}},
-      {"other flags and look-alikes stay",
-       {"--index", "5", "--mnemonic", "--seeds", "a", "-s", "d", "seed", "e", "seed=f", "--SEED", "g", "-Seed=g",
-        "--seed\xff", "h", "--seed-x=c", "--seedy=1", "-", "i", "--", "-seed=j"},
-       {"--index", "5", "--mnemonic", "--seeds", "a", "-s", "d", "seed", "e", "seed=f", "--SEED", "g", "-Seed=g",
-        "--seed\xff", "h", "--seed-x=c", "--seedy=1", "-", "i", "--", "-seed=j"}},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    Argv args(row.words);
-    const int argc = args.argc();
-    ScrubSeedValues(argc, args.argv());
-    EXPECT_EQ(args.Words(), row.scrubbed);
-    EXPECT_EQ(args.argc(), argc);
-    EXPECT_STREQ(args.argv()[0], "orsolan-cli");
-  }
-}
-
-TEST(ScrubSeedValues, LeavesTheProgramNameAlone) {
-  std::string name = "--seed";
-  std::string next = "ab";
-  char* argv[] = {name.data(), next.data(), nullptr};
-  ScrubSeedValues(2, argv);
-  EXPECT_EQ(next, "ab");
-  ScrubSeedValues(0, argv);
-  ScrubSeedValues(1, argv);
-  EXPECT_EQ(name, "--seed");
-}
 
 // The whole tree in-process, with what ResultPrinter writes captured as well.
 struct Outcome {
@@ -136,20 +56,7 @@ class InProcess : public ::testing::Test {
   }
 };
 
-const std::string kCreateUsage =
-    "Usage:\n"
-    "  orsolan-cli portfolio account create [flags]\n"
-    "\n"
-    "Flags:\n"
-    "      --count int                number of accounts, from the index on (default 1)\n"
-    "  -h, --help                     help for create\n"
-    "      --index int                account index (required)\n"
-    "      --output string            write the result to this new file (mode 0600) instead of standard "
-    "output\n"
-    "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
-    "      --seed string              orsolan seed (required)\n"
-    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
-    "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
+using tests::help_texts::kCreateUsage;
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20U;
 
@@ -233,8 +140,8 @@ TEST_F(InProcess, TheScrubBlanksEveryWordTheParserTakesAsTheSeed) {
     }
     if (source == words.size()) continue;  // a new seed or mnemonic, or help
     ++echoes;
-    Argv argv(words);
-    ScrubSeedValues(argv.argc(), argv.argv());
+    tests::Argv argv(words);
+    util::argvscrub::ScrubSecretValues(argv.argc(), argv.argv());
     const std::string scrubbed = argv.Words()[source];
     const std::string value = words[source].starts_with("--seed=") ? scrubbed.substr(7) : scrubbed;
     std::string shown;

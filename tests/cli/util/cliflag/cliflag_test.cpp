@@ -48,5 +48,21 @@ TEST(CliFlag, RegisteringANameTwiceFails) {
   EXPECT_FALSE(AddPersistentStringFlag(c, "seed", "", "b", true));
 }
 
+// A secret flag of the table holds text that the handler reads and wipes:
+// it cannot be registered as another kind, nor with a default.
+TEST(CliFlag, ASecretFlagIsTextWithoutADefault) {
+  Command c({.use = "leaf", .shortText = "s", .longText = "", .run = {}});
+  const auto refused = AddPersistentStringFlag(c, "words", "abandon", "a", false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Text(), "flag --words is secret and cannot be given a default");
+  EXPECT_FALSE(AddPersistentIntFlag(c, "seed", 0, "a", false));
+  EXPECT_FALSE(AddPersistentBoolFlag(c, "words", false, "a", false));
+  EXPECT_EQ(c.PersistentFlags().Lookup("seed"), nullptr);
+  EXPECT_EQ(c.PersistentFlags().Lookup("words"), nullptr);
+  EXPECT_TRUE(AddPersistentStringFlag(c, "words", "", "a", false));
+  // Any other flag may have a default.
+  EXPECT_TRUE(AddPersistentStringFlag(c, "name", "main", "a", false));
+}
+
 }  // namespace
 }  // namespace orsolan::cli::util::cliflag

@@ -5,6 +5,8 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
 
-extern lib::command::Command generateCmd;
+// Built by the group's Register, at start-up.
+extern lib::command::Command& generateCmd;
+void buildGenerateCommand();
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account

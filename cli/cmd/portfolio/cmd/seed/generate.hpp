@@ -6,6 +6,8 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::seed {
 
-extern lib::command::Command generateCmd;
+// Built by the group's Register, at start-up.
+extern lib::command::Command& generateCmd;
+void buildGenerateCommand();
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::seed

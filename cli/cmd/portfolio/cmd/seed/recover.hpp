@@ -6,6 +6,8 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::seed {
 
-extern lib::command::Command recoverCmd;
+// Built by the group's Register, at start-up.
+extern lib::command::Command& recoverCmd;
+void buildRecoverCommand();
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::seed

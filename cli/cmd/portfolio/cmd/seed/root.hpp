@@ -6,7 +6,7 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::seed {
 
-extern lib::command::Command Command;
+extern lib::command::Command& Command;
 
 // Registers the flags of `generate`, hangs it under the group and the group
 // under `portfolio`.

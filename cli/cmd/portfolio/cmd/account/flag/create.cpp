@@ -1,6 +1,7 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 
 #include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {

@@ -1,12 +1,13 @@
 #include "cli/cmd/portfolio/cmd/seed/flag/generate.hpp"
 
 #include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::seed::flag {
 namespace {
 
 constexpr const char* kMnemonicFlag = "mnemonic";
-constexpr const char* kSeedFlag = "seed";
+constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 constexpr const char* kOutputFlag = "output";
 
 }  // namespace
