@@ -90,7 +90,8 @@ SecretKey HkdfModRSep2020(std::span<const std::uint8_t> ikm) noexcept {
     sha256::HkdfExpand(prk.span(), kOkmLengthInfo, okm.span());
     SecretKey sk = ReduceModR(okm.span());
     if (!IsZero(sk)) return sk;
-    sha256::Sha256::Hash(salt, salt);
+    const std::array<std::uint8_t, kHashSize> previous = salt;
+    sha256::Sha256::Hash(previous, salt);
   }
 }
 
