@@ -61,8 +61,7 @@ void initBLSOrExit();
 [[nodiscard]] Result<PublicKey> PublicKeyOf(const SecretKey& key);
 
 // The public key of CreateAccount(seed, index), with its errors.
-[[nodiscard]] Result<PublicKey> AccountPublicKey(std::optional<std::span<const std::uint8_t>> seed,
-                                                 std::int64_t index);
+[[nodiscard]] Result<PublicKey> AccountPublicKey(std::optional<std::span<const std::uint8_t>> seed, std::int64_t index);
 
 // ---- Ranges of accounts -------------------------------------------------------
 
@@ -98,8 +97,8 @@ using PublicKeySink = std::function<Status(std::int64_t index, const PublicKey& 
                                     AccountScheme scheme = AccountScheme::kWallet);
 
 // The same range as public keys: each equal to AccountPublicKey(seed, index).
-[[nodiscard]] Status ForEachAccountPublicKey(std::optional<std::span<const std::uint8_t>> seed,
-                                             std::int64_t first, std::int64_t count, const PublicKeySink& sink,
+[[nodiscard]] Status ForEachAccountPublicKey(std::optional<std::span<const std::uint8_t>> seed, std::int64_t first,
+                                             std::int64_t count, const PublicKeySink& sink,
                                              AccountScheme scheme = AccountScheme::kWallet);
 
 // ---- Words ------------------------------------------------------------------

@@ -353,7 +353,8 @@ std::vector<KnownPublicKey>& KnownPublicKeys() {
     for (const auto& c : vectors["cases"]) {
       const std::vector<std::uint8_t> bytes = FromHex(c["secret"].get<std::string>());
       if (bytes.size() != orsolan::kSecretKeySize) Refuse("a public-key vector's secret is not 32 bytes");
-      out.push_back({c["name"].get<std::string>(), orsolan::SecretKey(std::span<const std::uint8_t, 32>(bytes.data(), 32)),
+      out.push_back({c["name"].get<std::string>(),
+                     orsolan::SecretKey(std::span<const std::uint8_t, 32>(bytes.data(), 32)),
                      c["pubkey"].get<std::string>()});
     }
     return out;
@@ -422,11 +423,11 @@ void RangeAgainstCreateAccount(benchmark::State& state) {
 
     std::string first;
     start = ThreadSeconds();
-    const auto keys = orsolan::ForEachAccount(seed, timedAccount.index, kRange,
-                                              [&](std::int64_t, const orsolan::SecretKey& key) {
-                                                if (first.empty()) first = ToHex(key.span());
-                                                return orsolan::Status{};
-                                              });
+    const auto keys =
+        orsolan::ForEachAccount(seed, timedAccount.index, kRange, [&](std::int64_t, const orsolan::SecretKey& key) {
+          if (first.empty()) first = ToHex(key.span());
+          return orsolan::Status{};
+        });
     rangeKey.push_back((ThreadSeconds() - start) / kRange / account);
     if (!keys || first != timedAccount.key) Refuse("ForEachAccount gave a wrong key while timed");
 

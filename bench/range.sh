@@ -7,8 +7,8 @@
 #
 #   bench/range.sh [BUILD_DIR]      (default build-bench; configured and built here)
 #
-# Needs cmake, a C++ compiler, libbenchmark-dev, hyperfine, taskset and
-# python3. COUNT (default 10000), RUNS (all CPUs, default 5) and PINNED_RUNS
+# Needs cmake, a C++ compiler, libbenchmark-dev, hyperfine, taskset, GNU
+# time and python3. COUNT (default 10000), RUNS (all CPUs, default 5) and PINNED_RUNS
 # (one CPU, default 3) may be set in the environment. The figures are
 # medians; on a machine others are using, the all-CPU rates are what the
 # CPUs left over give.
@@ -20,9 +20,9 @@ count=${COUNT:-10000}
 runs=${RUNS:-5}
 pinned_runs=${PINNED_RUNS:-3}
 
-for tool in cmake hyperfine taskset python3; do
+for tool in cmake hyperfine taskset python3 /usr/bin/time; do
   if ! command -v "$tool" >/dev/null; then
-    echo "bench/range.sh: $tool is needed (Debian: apt-get install hyperfine util-linux python3 cmake)" >&2
+    echo "bench/range.sh: $tool is needed (Debian: apt-get install hyperfine util-linux time python3 cmake)" >&2
     exit 1
   fi
 done
@@ -61,7 +61,17 @@ for cmd in create pubkey; do
   hyperfine -N --style none --runs "$pinned_runs" --export-json "$work/$cmd-one.json" \
     "taskset -c $first_cpu $cli portfolio account $cmd --seed $seed --index 0 --count $count" \
     >/dev/null 2>>"$work/hyperfine.log"
+  # CPU time, which other users of the machine do not change: the range's
+  # work on every CPU against its work on one.
+  for where in all one; do
+    pin=()
+    if [ "$where" = one ]; then pin=(taskset -c "$first_cpu"); fi
+    /usr/bin/time -f "%U %S" -o "$work/$cmd-$where.cpu" "${pin[@]}" \
+      "$cli" portfolio account $cmd --seed "$seed" --index 0 --count "$count" >/dev/null
+  done
 done
+read -r load _ </proc/loadavg
+echo "load average (1 min) at the end: $load on $(nproc) CPUs"
 
 python3 - "$work" "$count" "$cpus" <<'PY'
 import json, statistics, sys
@@ -86,4 +96,7 @@ for cmd in ["create", "pubkey"]:
     print(f"  1 CPU:  {one_s:.3f} s, {rate_one:,.0f} keys/s; a key {one_s / count * 1e6:.1f} us, "
           f"{one_s / count / account:.3f} x a lone CreateAccount")
     print(f"  scaling: {rate_all / (cpus * rate_one):.3f} of linear ({cpus} x {rate_one:,.0f} keys/s)")
+    cpu = {w: sum(map(float, open(f"{work}/{cmd}-{w}.cpu").read().split())) for w in ["all", "one"]}
+    print(f"  CPU time (user + system): {cpu['all']:.3f} s on {cpus} CPUs, {cpu['one']:.3f} s on 1: "
+          f"the range does {cpu['one'] / cpu['all']:.3f} of its one-CPU work per CPU second")
 PY

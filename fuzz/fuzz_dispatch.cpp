@@ -171,6 +171,9 @@ const Texts& texts() {
     }
     const Outcome topic = run({"help", "no-such-topic"});
     k.rootUsageWithoutFlags = topic.err.substr(topic.err.find('\n') + 1);
+    // A root with a version shows it for --version, a text like help.
+    const auto& root = orsolan::cli::cmd::RootCmd;
+    if (!root.Version().empty()) k.helps.insert(std::string(root.Name()) + " version " + root.Version() + "\n");
     for (const auto& w : reference::EnglishWords()) k.words.insert(w);
     return k;
   }();

@@ -237,7 +237,8 @@ error::Result<std::array<std::uint8_t, kPublicKeySize>> PublicKeyOf(const Secret
   PublicKey pk;
   if (blsGetPublicKey(pk, sk) != 0) {
     const bool zero = sk == SecretKey{};
-    return error::Fail(error::Wrap(kContext, error::Error(zero ? "secret key is zero" : "the curve arithmetic failed")));
+    return error::Fail(
+        error::Wrap(kContext, error::Error(zero ? "secret key is zero" : "the curve arithmetic failed")));
   }
   std::array<std::uint8_t, kPublicKeySize> bytes{};
   if (blsPublicKeySerialize(bytes, pk) != kPublicKeySize) {

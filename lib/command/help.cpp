@@ -68,7 +68,8 @@ void AddVersionFlag(Command& cmd) {
   FlagSet& flags = Access::Of(cmd).flags;
   if (flags.Lookup("version") != nullptr) return;
   const char letter = LookupShorthand(flags, "v") == nullptr ? 'v' : 0;
-  AddTemporaryFlag(flags, NewFlag("version", letter, "version for " + std::string(cmd.Name()), FlagKind::Bool, "false"));
+  AddTemporaryFlag(flags,
+                   NewFlag("version", letter, "version for " + std::string(cmd.Name()), FlagKind::Bool, "false"));
 }
 
 bool VersionRequested(Command& cmd) {
@@ -76,8 +77,6 @@ bool VersionRequested(Command& cmd) {
   return f != nullptr && f->kind == FlagKind::Bool && f->boolValue && cmd.Parent() == nullptr && !cmd.Version().empty();
 }
 
-std::string VersionLine(const Command& cmd) {
-  return std::string(cmd.Name()) + " version " + cmd.Version() + "\n";
-}
+std::string VersionLine(const Command& cmd) { return std::string(cmd.Name()) + " version " + cmd.Version() + "\n"; }
 
 }  // namespace orsolan::lib::command

@@ -43,8 +43,8 @@ namespace orsolan::lib::parallel {
 // cannot be started is an error ("failed to start a worker thread: ...").
 template <class T>
 [[nodiscard]] error::Status RunInOrder(std::uint64_t count, unsigned workers,
-                                       std::function<error::Result<T>(std::uint64_t i)> produce,
-                                       std::function<error::Status(std::uint64_t i, T& value)> consume);
+                                       const std::function<error::Result<T>(std::uint64_t i)>& produce,
+                                       const std::function<error::Status(std::uint64_t i, T& value)>& consume);
 
 // ---- Implementation ---------------------------------------------------------
 
@@ -65,8 +65,7 @@ error::Status RunInTurn(std::uint64_t count, const std::function<error::Result<T
 template <class T>
 class OrderedWork {
  public:
-  OrderedWork(std::uint64_t count, std::size_t window,
-              const std::function<error::Result<T>(std::uint64_t)>& produce)
+  OrderedWork(std::uint64_t count, std::size_t window, const std::function<error::Result<T>(std::uint64_t)>& produce)
       : count_(count), produce_(produce), slots_(window) {}
 
   // A worker's loop: takes the next index while there is room for its
@@ -164,8 +163,8 @@ class OrderedWork {
   std::condition_variable room_;   // a slot was freed, or the work stopped
   std::condition_variable ready_;  // a result arrived, or the work stopped
   std::vector<std::optional<error::Result<T>>> slots_;
-  std::uint64_t next_ = 0;      // the next index to hand out
-  std::uint64_t consumed_ = 0;  // indexes consumed so far
+  std::uint64_t next_ = 0;       // the next index to hand out
+  std::uint64_t consumed_ = 0;   // indexes consumed so far
   unsigned waitingForRoom_ = 0;  // workers waiting for a free slot
   bool stopped_ = false;
   std::exception_ptr thrown_;
@@ -175,8 +174,8 @@ class OrderedWork {
 
 template <class T>
 error::Status RunInOrder(std::uint64_t count, unsigned workers,
-                         std::function<error::Result<T>(std::uint64_t i)> produce,
-                         std::function<error::Status(std::uint64_t i, T& value)> consume) {
+                         const std::function<error::Result<T>(std::uint64_t i)>& produce,
+                         const std::function<error::Status(std::uint64_t i, T& value)>& consume) {
   if (workers <= 1 || count <= 1) return detail::RunInTurn<T>(count, produce, consume);
   const std::uint64_t threads = std::min<std::uint64_t>(workers, count);
   detail::OrderedWork<T> work(count, 2 * static_cast<std::size_t>(workers), produce);

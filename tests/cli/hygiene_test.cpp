@@ -161,11 +161,15 @@ TEST_F(Hygiene, PublicKeysAndRangesLeaveNoCopyOfTheSeedOrAKey) {
   }();
   const std::vector<Row> rows = {
       {"a public key", {"portfolio", "account", "pubkey", "--seed", kSeed, "--index", "3"}, 0, pubkey3},
-      {"public keys of a range", {"portfolio", "account", "pubkey", "--seed", kSeed, "--index", "1", "--count", "4"}, 0,
+      {"public keys of a range",
+       {"portfolio", "account", "pubkey", "--seed", kSeed, "--index", "1", "--count", "4"},
+       0,
        ""},
       {"keys of a range", {"portfolio", "account", "create", "--seed=" + kSeed, "--index=2", "--count=3"}, 0, ""},
       {"a range refused before the seed is decoded",
-       {"portfolio", "account", "create", "--seed", kSeed, "--index", "2147483647", "--count", "2"}, 1, ""},
+       {"portfolio", "account", "create", "--seed", kSeed, "--index", "2147483647", "--count", "2"},
+       1,
+       ""},
   };
   const WatchedSecrets watched;
   for (const auto& row : rows) {
@@ -262,14 +266,26 @@ TEST_F(Hygiene, ASeedReadFromStandardInputLeavesNoCopy) {
   };
   const std::vector<InputRow> rows = {
       {"an account", {"portfolio", "account", "create", "--seed", "-", "--index", "3"}, kSeed + "\n", 0, key3},
-      {"an account, the line ending in \\r\\n", {"portfolio", "account", "create", "--seed=-", "--index=3"},
-       kSeed + "\r\n\r\n", 0, key3},
-      {"a second line", {"portfolio", "account", "create", "--seed", "-", "--index", "3"}, kSeed + "\n" + kSeed + "\n",
-       1, ""},
-      {"a run that fails after decoding", {"portfolio", "account", "create", "--seed", "-", "--index", "-1"},
-       kSeed + "\n", 1, ""},
-      {"a seed that does not decode", {"portfolio", "account", "create", "--seed", "-", "--index", "3"},
-       kSeed + "z\n", 1, ""},
+      {"an account, the line ending in \\r\\n",
+       {"portfolio", "account", "create", "--seed=-", "--index=3"},
+       kSeed + "\r\n\r\n",
+       0,
+       key3},
+      {"a second line",
+       {"portfolio", "account", "create", "--seed", "-", "--index", "3"},
+       kSeed + "\n" + kSeed + "\n",
+       1,
+       ""},
+      {"a run that fails after decoding",
+       {"portfolio", "account", "create", "--seed", "-", "--index", "-1"},
+       kSeed + "\n",
+       1,
+       ""},
+      {"a seed that does not decode",
+       {"portfolio", "account", "create", "--seed", "-", "--index", "3"},
+       kSeed + "z\n",
+       1,
+       ""},
       {"a mnemonic", {"portfolio", "seed", "generate", "--mnemonic", "--seed", "-"}, kSeed, 0, ""},
   };
   const WatchedSecrets watched;

@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -237,11 +237,11 @@ TEST_F(RangeHygiene, APublicKeyLeavesNoKeyOrScalarBehind) {
 
   same = false;
   auto ofRange = [&] {
-    const Status done = ForEachAccountPublicKey(std::span<const std::uint8_t>(kSeed), 7, 1,
-                                                [&](std::int64_t, const PublicKey& pk) {
-                                                  same = pk == *expected;
-                                                  return Status{};
-                                                });
+    const Status done =
+        ForEachAccountPublicKey(std::span<const std::uint8_t>(kSeed), 7, 1, [&](std::int64_t, const PublicKey& pk) {
+          same = pk == *expected;
+          return Status{};
+        });
     same = same && done.has_value();
   };
   ExpectNothingLeftBehind(secrets, {"account key of index 7", "shared key"}, ofRange);
@@ -291,9 +291,9 @@ TEST_F(RangeHygiene, ARangeInTurnLeavesNoKeyBehind) {
 struct ThreadWipes {
   static inline std::mutex mutex;
   static inline const std::vector<Bytes>* patterns = nullptr;
-  static inline std::vector<std::uint8_t> onWorker;   // per pattern: wiped on another thread
-  static inline std::vector<std::uint8_t> anywhere;   // per pattern: wiped at all
-  static inline std::atomic<bool> nonZero{false};     // a wipe that did not leave zeros
+  static inline std::vector<std::uint8_t> onWorker;  // per pattern: wiped on another thread
+  static inline std::vector<std::uint8_t> anywhere;  // per pattern: wiped at all
+  static inline std::atomic<bool> nonZero{false};    // a wipe that did not leave zeros
   static inline std::thread::id caller;
 
   static void Observe(const std::uint8_t* p, std::size_t n, lib::secret::WipeStage stage) {
@@ -337,8 +337,7 @@ std::vector<std::uint8_t> SearchCachedStacks(const std::vector<Bytes>& patterns,
       // All alive at once, so each runs on a stack of its own; a spin, as a
       // call would write over the stack about to be read.
       arrived.fetch_add(1);
-      while (arrived.load() < threads) {
-      }
+      while (arrived.load() < threads) {}
       CopyStackBelow(out, kStackCopy);
     });
   }

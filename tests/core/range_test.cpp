@@ -90,10 +90,10 @@ TEST_F(RangeTest, EveryRangeEqualsTheSingleRunsOfItsIndexes) {
     std::int64_t first;
     std::int64_t count;
   };
-  for (const Case& c : {Case{"one index", &known, 0, 1}, Case{"from the vector's index", &known, 0, 40},
-                        Case{"a longer seed", &longSeed, 7, 33},
-                        Case{"up to the last index", &longSeed, kLastAccountIndex - 16, 17},
-                        Case{"the last index alone", &known, kLastAccountIndex, 1}}) {
+  for (const Case& c :
+       {Case{"one index", &known, 0, 1}, Case{"from the vector's index", &known, 0, 40},
+        Case{"a longer seed", &longSeed, 7, 33}, Case{"up to the last index", &longSeed, kLastAccountIndex - 16, 17},
+        Case{"the last index alone", &known, kLastAccountIndex, 1}}) {
     SCOPED_TRACE(c.name);
     const std::span<const std::uint8_t> seed(*c.seed);
     std::vector<std::int64_t> indexes;
@@ -147,13 +147,13 @@ TEST_F(RangeTest, BadRangesAreRefusedBeforeAnyWork) {
     std::int64_t count;
     const char* error;
   };
-  for (const Case& c : {Case{"count 0", 0, 0, kCount}, Case{"count -1", 5, -1, kCount},
-                        Case{"smallest count", 0, kMin, kCount}, Case{"negative index", -1, 1, kNegative},
-                        Case{"smallest index", kMin, 2, kNegative}, Case{"bad count before bad index", -1, 0, kCount},
-                        Case{"one past the last index", kLastAccountIndex, 2, kPast},
-                        Case{"first index past the last", kLastAccountIndex + 1, 1, kPast},
-                        Case{"huge count", 1, kMax, kPast}, Case{"both huge, no overflow", kMax, kMax, kPast},
-                        Case{"every index and one more", 0, kLastAccountIndex + 2, kPast}}) {
+  for (const Case& c :
+       {Case{"count 0", 0, 0, kCount}, Case{"count -1", 5, -1, kCount}, Case{"smallest count", 0, kMin, kCount},
+        Case{"negative index", -1, 1, kNegative}, Case{"smallest index", kMin, 2, kNegative},
+        Case{"bad count before bad index", -1, 0, kCount}, Case{"one past the last index", kLastAccountIndex, 2, kPast},
+        Case{"first index past the last", kLastAccountIndex + 1, 1, kPast}, Case{"huge count", 1, kMax, kPast},
+        Case{"both huge, no overflow", kMax, kMax, kPast},
+        Case{"every index and one more", 0, kLastAccountIndex + 2, kPast}}) {
     SCOPED_TRACE(c.name);
     const Status checked = CheckAccountRange(c.first, c.count);
     ASSERT_FALSE(checked.has_value());
@@ -164,8 +164,9 @@ TEST_F(RangeTest, BadRangesAreRefusedBeforeAnyWork) {
                                          [&](std::int64_t, const SecretKey&) { return ++calls, Status{}; });
     ASSERT_FALSE(ranged.has_value());
     EXPECT_EQ(ranged.error().Text(), c.error);
-    const Status publicRanged = ForEachAccountPublicKey(std::span<const std::uint8_t>(good), c.first, c.count,
-                                                        [&](std::int64_t, const PublicKey&) { return ++calls, Status{}; });
+    const Status publicRanged =
+        ForEachAccountPublicKey(std::span<const std::uint8_t>(good), c.first, c.count,
+                                [&](std::int64_t, const PublicKey&) { return ++calls, Status{}; });
     ASSERT_FALSE(publicRanged.has_value());
     EXPECT_EQ(publicRanged.error().Text(), c.error);
     EXPECT_EQ(calls, 0);
@@ -201,8 +202,8 @@ TEST_F(RangeTest, ASinkErrorStopsTheRangeOnTheCallingThread) {
   const std::thread::id caller = std::this_thread::get_id();
   std::vector<std::int64_t> seen;
   bool elsewhere = false;
-  const Status ranged =
-      ForEachAccountPublicKey(std::span<const std::uint8_t>(seed), 100, 1000, [&](std::int64_t index, const PublicKey&) {
+  const Status ranged = ForEachAccountPublicKey(
+      std::span<const std::uint8_t>(seed), 100, 1000, [&](std::int64_t index, const PublicKey&) {
         elsewhere = elsewhere || std::this_thread::get_id() != caller;
         seen.push_back(index);
         return index == 105 ? Status(lib::error::Fail("sink is full")) : Status{};

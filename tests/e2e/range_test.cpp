@@ -51,8 +51,11 @@ TEST(AccountRange, EveryLineIsTheSingleIndexsAnswer) {
   for (const Row& r : {
            Row{"one public key", true, {"--seed", kSeed, "--index", "0"}, 0, 1},
            Row{"public keys of a range", true, {"--seed", kSeed, "--index", "5", "--count", "12"}, 5, 12},
-           Row{"public keys up to the last index", true, {"--seed", kSeed, "--index", "2147483645", "--count", "3"},
-               2147483645, 3},
+           Row{"public keys up to the last index",
+               true,
+               {"--seed", kSeed, "--index", "2147483645", "--count", "3"},
+               2147483645,
+               3},
            Row{"secret keys of a range", false, {"--seed", kSeed, "--index", "5", "--count", "12"}, 5, 12},
            Row{"a count of 1 is the single key", false, {"--seed", kSeed, "--index", "7", "--count", "1"}, 7, 1},
            Row{"the count before the index", false, {"--count=0x3", "--seed", kSeed, "--index", "0"}, 0, 3},
@@ -93,16 +96,14 @@ std::vector<Case> Cases() {
       {"help wins over --version", {"--version", "--help"}, kRootHelp, "", 0},
       Failure("--version below the root", {"portfolio", "--version"}, "unknown flag: --version", kPortfolioUsage),
       Failure("count 0", PubkeyArgs({"--seed", kSeed, "--index", "0", "--count", "0"}), kCount, kPubkeyUsage),
-      Failure("count 0 on create", CreateArgs({"--seed", kSeed, "--index", "0", "--count", "0"}), kCount,
-              kCreateUsage),
-      Failure("a negative count", PubkeyArgs({"--seed", kSeed, "--index", "0", "--count", "-1"}), kCount,
-              kPubkeyUsage),
-      Failure("the most negative count", CreateArgs({"--seed", kSeed, "--index", "9", "--count", "-9223372036854775808"}),
-              kCount, kCreateUsage),
+      Failure("count 0 on create", CreateArgs({"--seed", kSeed, "--index", "0", "--count", "0"}), kCount, kCreateUsage),
+      Failure("a negative count", PubkeyArgs({"--seed", kSeed, "--index", "0", "--count", "-1"}), kCount, kPubkeyUsage),
+      Failure("the most negative count",
+              CreateArgs({"--seed", kSeed, "--index", "9", "--count", "-9223372036854775808"}), kCount, kCreateUsage),
       Failure("a count past 64 bits", PubkeyArgs({"--seed", kSeed, "--index", "0", "--count", "9223372036854775808"}),
               kOverflow, kPubkeyUsage),
-      Failure("one past the last index", PubkeyArgs({"--seed", kSeed, "--index", "2147483647", "--count", "2"}),
-              kPast, kPubkeyUsage),
+      Failure("one past the last index", PubkeyArgs({"--seed", kSeed, "--index", "2147483647", "--count", "2"}), kPast,
+              kPubkeyUsage),
       Failure("past the last index on create", CreateArgs({"--seed", kSeed, "--index", "2147483000", "--count", "649"}),
               kPast, kCreateUsage),
       Failure("a huge count", PubkeyArgs({"--seed", kSeed, "--index", "1", "--count", "9223372036854775807"}), kPast,
@@ -132,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RangeOutcomes, ::testing::ValuesIn(Cases()));
 
 TEST(AccountRange, ABadRangeIsRefusedBeforeTheSeedIsRead) {
   // Standard input is closed: reading it would fail with another error.
-  const ProcessResult got = RunProcess(kProgram, PubkeyArgs({"--seed", "-", "--index", "0", "--count", "0"}),
-                                       ClosedInput{});
+  const ProcessResult got =
+      RunProcess(kProgram, PubkeyArgs({"--seed", "-", "--index", "0", "--count", "0"}), ClosedInput{});
   EXPECT_EQ(got.out, "count must be at least 1\n");
   EXPECT_EQ(got.exitStatus, 1);
 }
@@ -148,7 +149,8 @@ TEST(AccountRange, AFailedWriteStopsTheRangeAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     ProcessSetup full;
     full.out = ChildStdout::DevFull;
-    const ProcessResult got = RunProcessWith(kProgram, publicKeys ? PubkeyArgs(kLongRange) : CreateArgs(kLongRange), full);
+    const ProcessResult got =
+        RunProcessWith(kProgram, publicKeys ? PubkeyArgs(kLongRange) : CreateArgs(kLongRange), full);
     EXPECT_EQ(got.err, "Error: write error: No space left on device\n");
     EXPECT_EQ(got.exitStatus, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
@@ -158,8 +160,7 @@ TEST(AccountRange, AFailedWriteStopsTheRangeAtOnce) {
 TEST(AccountRange, AReaderThatGoesAwayInTheMiddleStopsTheRange) {
   // The reader takes three lines and leaves; with SIGPIPE ignored the next
   // write that finds the pipe closed fails with EPIPE.
-  std::vector<std::string> words = {"-c",
-                                    "trap '' PIPE; \"$@\" | head -n 3; echo \"status ${PIPESTATUS[0]}\" >&2",
+  std::vector<std::string> words = {"-c", "trap '' PIPE; \"$@\" | head -n 3; echo \"status ${PIPESTATUS[0]}\" >&2",
                                     "bash"};
   for (const std::string& word : BuiltProgramCommand(kProgram)) words.push_back(word);
   for (const std::string& word : PubkeyArgs(kLongRange)) words.push_back(word);

@@ -62,7 +62,8 @@ TEST(RunInOrder, ThreadsOnlyForMoreThanOneIndexAndWorker) {
     unsigned workers;
     bool threads;
   };
-  for (const Case c : {Case{1, 8, false}, Case{50, 1, false}, Case{50, 0, false}, Case{50, 4, true}, Case{2, 2, true}}) {
+  for (const Case c :
+       {Case{1, 8, false}, Case{50, 1, false}, Case{50, 0, false}, Case{50, 4, true}, Case{2, 2, true}}) {
     SCOPED_TRACE(std::to_string(c.count) + " on " + std::to_string(c.workers));
     const std::thread::id caller = std::this_thread::get_id();
     std::mutex mutex;
@@ -106,8 +107,7 @@ Stopped RunFailing(std::uint64_t count, unsigned workers, std::uint64_t produceF
       [&](std::uint64_t i) -> Result<std::uint64_t> {
         produced.fetch_add(1);
         std::uint64_t seen = highest.load();
-        while (seen < i && !highest.compare_exchange_weak(seen, i)) {
-        }
+        while (seen < i && !highest.compare_exchange_weak(seen, i)) {}
         Jitter(i);
         if (i == produceFailsAt) return Fail("cannot make " + std::to_string(i));
         return i;
@@ -158,21 +158,24 @@ TEST(RunInOrder, TheFirstErrorStopsTheWork) {
 TEST(RunInOrder, AnExceptionOnAWorkerReachesTheCaller) {
   std::atomic<std::uint64_t> produced{0};
   std::vector<std::uint64_t> consumed;
+  bool returned = false;
   const auto run = [&] {
-    static_cast<void>(RunInOrder<std::uint64_t>(
-        10000, 4,
-        [&](std::uint64_t i) -> Result<std::uint64_t> {
-          produced.fetch_add(1);
-          Jitter(i);
-          if (i == 30) throw std::bad_alloc();
-          return i;
-        },
-        [&](std::uint64_t i, std::uint64_t&) -> Status {
-          consumed.push_back(i);
-          return {};
-        }));
+    returned = RunInOrder<std::uint64_t>(
+                   10000, 4,
+                   [&](std::uint64_t i) -> Result<std::uint64_t> {
+                     produced.fetch_add(1);
+                     Jitter(i);
+                     if (i == 30) throw std::bad_alloc();
+                     return i;
+                   },
+                   [&](std::uint64_t i, std::uint64_t&) -> Status {
+                     consumed.push_back(i);
+                     return {};
+                   })
+                   .has_value();
   };
   EXPECT_THROW(run(), std::bad_alloc);
+  EXPECT_FALSE(returned);
   EXPECT_LE(produced.load(), 30U + 2 * 4 + 1);
   EXPECT_LE(consumed.size(), 30U);
 }

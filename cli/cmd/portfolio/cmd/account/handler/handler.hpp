@@ -57,7 +57,7 @@ class Account {
 
   util::printer::Printer& printer;
   bool writeFailed = false;
-  std::chrono::steady_clock::time_point lastFlush{};
+  std::chrono::steady_clock::time_point lastFlush;  // the epoch: the first line goes at once
 };
 
 [[nodiscard]] Account New(util::printer::Printer& printer);
