@@ -34,8 +34,7 @@ std::string MnemonicUnderTest(std::span<const std::uint8_t> entropy) {
 
 [[noreturn]] void broken(const char* rule, std::string_view text, const std::string& got) {
   std::fprintf(stderr, "contract broken: %s\ntext (%zu bytes) %s\ngot  %s\n", rule, text.size(),
-               reference::Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).c_str(),
-               got.c_str());
+               reference::Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}).c_str(), got.c_str());
   std::abort();
 }
 

@@ -142,14 +142,14 @@ bool NfkdInto(std::string_view text, secret::String& out) {
   if (static_cast<std::size_t>(count) > buffer.size()) {
     CodePoints larger(static_cast<std::size_t>(count));
     buffer.swap(larger);
-    count = utf8proc_decompose(bytes, length, buffer.data(), static_cast<utf8proc_ssize_t>(buffer.size()),
-                               kNfkdOptions);
+    count =
+        utf8proc_decompose(bytes, length, buffer.data(), static_cast<utf8proc_ssize_t>(buffer.size()), kNfkdOptions);
     if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) return false;
   }
   const utf8proc_ssize_t encoded = utf8proc_reencode(buffer.data(), count, kNfkdOptions);
   if (encoded < 0) return false;
-  out = secret::String(std::string_view(reinterpret_cast<const char*>(buffer.data()),
-                                        static_cast<std::size_t>(encoded)));
+  out =
+      secret::String(std::string_view(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(encoded)));
   return true;
 }
 
@@ -197,8 +197,7 @@ bool Pbkdf2Sha512(std::string_view password, std::string_view salt, std::span<st
   if (!initialised || password.size() > kMaxInt || salt.size() > kMaxInt) return false;
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                         reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        static_cast<int>(kSeedRounds), EVP_sha512(), static_cast<int>(out.size()),
-                        out.data()) == 1) {
+                        static_cast<int>(kSeedRounds), EVP_sha512(), static_cast<int>(out.size()), out.data()) == 1) {
     return true;
   }
   secret::Wipe(out.data(), out.size());

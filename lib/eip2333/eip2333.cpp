@@ -124,8 +124,7 @@ SecretKey DeriveChildSk(const SecretKey& parent, std::uint32_t index, Revision r
   return HkdfModR(revision, ParentSkToLamportPk(parent, index).span());
 }
 
-SecretKey DeriveDescendantSk(const SecretKey& parent, std::span<const std::uint32_t> path,
-                             Revision revision) noexcept {
+SecretKey DeriveDescendantSk(const SecretKey& parent, std::span<const std::uint32_t> path, Revision revision) noexcept {
   SecretKey sk = parent.Clone();
   for (const std::uint32_t index : path) sk = DeriveChildSk(sk, index, revision);
   return sk;

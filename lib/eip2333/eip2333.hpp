@@ -97,9 +97,8 @@ enum class Revision : std::uint8_t {
 // component %d", "not master at path component %d" and "invalid index %q at
 // path component %d". Nothing else can fail: every step below has fixed
 // sizes.
-[[nodiscard]] error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed,
-                                                          std::string_view path,
-                                                          Revision revision = Revision::kDraft);
+[[nodiscard]] error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, std::string_view path,
+                                                         Revision revision = Revision::kDraft);
 
 // The standard paths of validator keys (EIP-2334): the withdrawal key of
 // account i is m/12381/3600/i/0, its signing key m/12381/3600/i/0/0 (child 0

@@ -310,8 +310,9 @@ TEST_F(Hygiene, WordsReadFromStandardInputLeaveNoCopy) {
   // A 24-word official vector, typed in upper case, and a passphrase long
   // enough that its halves mean something.
   const std::string entropy = "f585c11aec520db57dd353c69554b21a89b20fb0650966fa0a9d6f74fd989d8f";
-  const std::string words = "void come effort suffer camp survey warrior heavy shoot primary clutch crush open amazing "
-                            "screen patrol group space point ten exist slush involve unfold";
+  const std::string words =
+      "void come effort suffer camp survey warrior heavy shoot primary clutch crush open amazing "
+      "screen patrol group space point ten exist slush involve unfold";
   std::string typed;
   for (const char c : words) typed.push_back(c == ' ' ? ' ' : static_cast<char>(c - 32));
   const std::string passphrase = "a passphrase of some length for the test";
@@ -350,7 +351,8 @@ TEST_F(Hygiene, WordsReadFromStandardInputLeaveNoCopy) {
        {"portfolio", "account", "create", "--words", "-", "--passphrase-file", path, "--index", "2"},
        lib::hex::EncodeToString(keyBytes) + "\n"},
       {"account pubkey --words -",
-       {"portfolio", "account", "pubkey", "--words", "-", "--passphrase-file", path, "--index", "2"}, ""},
+       {"portfolio", "account", "pubkey", "--words", "-", "--passphrase-file", path, "--index", "2"},
+       ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -175,16 +175,21 @@ const std::vector<Case>& Cases() {
       {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate", "recover"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--",
+      {"LeafLongFlags",
+       kCreate + "--",
        {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words"}},
-      {"LeafShortAndLongFlags", kCreate + "-",
+      {"LeafShortAndLongFlags",
+       kCreate + "-",
        {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --",
+      {"GivenFlagIsNotOfferedAgain",
+       kCreate + "--index 3 --",
        {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --",
+      {"FlagsAfterTheSeedValue",
+       kCreate + "--seed 00ff --",
        {"--count", "--help", "--index", "--output", "--passphrase-file", "--words"}},
-      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --",
+      {"FlagsAfterAJoinedSeedValue",
+       kCreate + "--seed=00ff --",
        {"--count", "--help", "--index", "--output", "--passphrase-file", "--words"}},
       {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--output", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
@@ -266,21 +271,43 @@ const std::vector<MaskCase>& MaskCases() {
        createFlagsButSeed},
       {"JoinedSeedThenFlags", kCreate + "--seed=" + kSeed + " --", kSeed, CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},
-      {"SeedThenTheIndexValue", kCreate + "--seed " + kSeed + " --index ", kSeed,
-       CreateRequest({"--seed", "0", "--index", ""}), {}},
-      {"IndexThenSeed", kCreate + "--index 1 --seed " + kSeed + " ", kSeed,
-       CreateRequest({"--index", "1", "--seed", "0", ""}), {}},
-      {"GenerateSeedThenFlags", kGenerate + "--seed " + kSeed + " --", kSeed,
-       {"portfolio", "seed", "generate", "--seed", "0", "--"}, {"--help", "--mnemonic", "--output"}},
-      {"SeedBeforeTheCommandWords", "orsolan-cli --seed " + kSeed + " portfolio ", kSeed,
-       {"--seed", "0", "portfolio", ""}, {"account", "keystore", "seed"}},
-      {"JoinedSeedBeforeTheCommandWords", "orsolan-cli --seed=" + kSeed + " portfolio a", kSeed,
-       {"--seed=0", "portfolio", "a"}, {"account"}},
-      {"SeedBetweenCommandWords", "orsolan-cli portfolio --seed " + kSeed + " account ", kSeed,
-       {"portfolio", "--seed", "0", "account", ""}, {"create", "pubkey"}},
+      {"SeedThenTheIndexValue",
+       kCreate + "--seed " + kSeed + " --index ",
+       kSeed,
+       CreateRequest({"--seed", "0", "--index", ""}),
+       {}},
+      {"IndexThenSeed",
+       kCreate + "--index 1 --seed " + kSeed + " ",
+       kSeed,
+       CreateRequest({"--index", "1", "--seed", "0", ""}),
+       {}},
+      {"GenerateSeedThenFlags",
+       kGenerate + "--seed " + kSeed + " --",
+       kSeed,
+       {"portfolio", "seed", "generate", "--seed", "0", "--"},
+       {"--help", "--mnemonic", "--output"}},
+      {"SeedBeforeTheCommandWords",
+       "orsolan-cli --seed " + kSeed + " portfolio ",
+       kSeed,
+       {"--seed", "0", "portfolio", ""},
+       {"account", "keystore", "seed"}},
+      {"JoinedSeedBeforeTheCommandWords",
+       "orsolan-cli --seed=" + kSeed + " portfolio a",
+       kSeed,
+       {"--seed=0", "portfolio", "a"},
+       {"account"}},
+      {"SeedBetweenCommandWords",
+       "orsolan-cli portfolio --seed " + kSeed + " account ",
+       kSeed,
+       {"portfolio", "--seed", "0", "account", ""},
+       {"create", "pubkey"}},
       // Words after the cursor are never passed.
-      {"SeedAfterTheCursor", kCreate + "--index 1 -- --seed " + kSeed, kSeed, CreateRequest({"--index", "1", "--"}),
-       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}, 1 + 7 + 32},
+      {"SeedAfterTheCursor",
+       kCreate + "--index 1 -- --seed " + kSeed,
+       kSeed,
+       CreateRequest({"--index", "1", "--"}),
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"},
+       1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
        createFlagsButSeed},
@@ -315,21 +342,33 @@ const std::vector<MaskCase>& MaskCases() {
        createFlags},
       {"EmDashFlagName", kCreate + "\u2014seed " + kSeed + " --", kSeed, CreateRequest({"\u2014seed", "0", "--"}),
        createFlags},
-      {"TheMnemonicFlag", kCreate + "--words " + kSeed + " --", kSeed, CreateRequest({"--words", "0", "--"}),
+      {"TheMnemonicFlag",
+       kCreate + "--words " + kSeed + " --",
+       kSeed,
+       CreateRequest({"--words", "0", "--"}),
        {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed"}},
       // A secret's shape anywhere, as the program's messages withhold it.
       {"SeedAsAPlainWord", kCreate + kSeed + " --", kSeed, CreateRequest({"0", "--"}), createFlags},
       // The index's digit joins the seed's run, as the program's messages count.
-      {"SeedAsAPlainWordUnderTheCursor", kCreate + "--index 1 " + kSeed, kSeed, CreateRequest({"--index", "0", "0"}),
+      {"SeedAsAPlainWordUnderTheCursor",
+       kCreate + "--index 1 " + kSeed,
+       kSeed,
+       CreateRequest({"--index", "0", "0"}),
        {}},
       {"SeedAfterTheTerminator", kCreate + "-- " + kSeed + " ", kSeed, CreateRequest({"--", "0", ""}), {}},
       {"SeedInGroupsOfWords", kCreate + "c0ffee11 c0ffee11 -- ", "c0ffee11", CreateRequest({"0", "0", "--", ""}), {}},
       {"SeedInGroupsJoinedByDashes", kCreate + "c0ff-ee11-c0ff-ee11 --", "c0ff-ee11", CreateRequest({"0", "--"}),
        createFlags},
-      {"SeedAsAnotherFlagsValue", kCreate + "--index=" + kSeed + " --", kSeed, CreateRequest({"--index=0", "--"}),
+      {"SeedAsAnotherFlagsValue",
+       kCreate + "--index=" + kSeed + " --",
+       kSeed,
+       CreateRequest({"--index=0", "--"}),
        {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}},
-      {"MnemonicAsPlainWords", kCreate + "legal winner thank year ", "legal winner thank year",
-       CreateRequest({"0", "0", "0", "0", ""}), {}},
+      {"MnemonicAsPlainWords",
+       kCreate + "legal winner thank year ",
+       "legal winner thank year",
+       CreateRequest({"0", "0", "0", "0", ""}),
+       {}},
       {"QuotedMnemonic", kCreate + "'legal winner thank' --", "legal winner thank", CreateRequest({"0", "--"}),
        createFlags},
   };
@@ -380,9 +419,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, SeedMasking, ::testing::ValuesIn(MaskParams()),
 // script as "--se", ESC, "d", a slip for --seed whose value is still a seed.
 TEST_F(Completion, FishEscapeInTheFlagName) {
   // A short value, which only the flag's name marks as a secret.
-  EXPECT_EQ(Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
-            (std::vector<std::string>{"--count", "--help", "--index", "--output", "--passphrase-file", "--seed",
-                                      "--words"}));
+  EXPECT_EQ(
+      Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
+      (std::vector<std::string>{"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words"}));
   const std::string log = ReadFile(ArgsLog());
   EXPECT_EQ(SeedPieces(log, "c0ffee"), std::vector<std::string>{}) << log;
 }
@@ -402,14 +441,16 @@ TEST_F(Completion, EachShellAsksForWhatItShows) {
   for (const auto& row : rows) {
     SCOPED_TRACE(ShellName(row.shell));
     fs::remove(ArgsLog());
-    EXPECT_EQ(Names(Complete(row.shell, "orsolan-cli portfolio ")), (std::vector<std::string>{"account", "keystore", "seed"}));
+    EXPECT_EQ(Names(Complete(row.shell, "orsolan-cli portfolio ")),
+              (std::vector<std::string>{"account", "keystore", "seed"}));
     EXPECT_EQ(ReadFile(ArgsLog()), row.request);
   }
 }
 
 TEST_F(Completion, FishShowsDescriptions) {
   EXPECT_EQ(Complete(Shell::Fish, "orsolan-cli portfolio "),
-            (std::vector<std::string>{"account\tManage portfolio account", "keystore\tManage portfolio keystores", "seed\tManage portfolio seed"}));
+            (std::vector<std::string>{"account\tManage portfolio account", "keystore\tManage portfolio keystores",
+                                      "seed\tManage portfolio seed"}));
   EXPECT_EQ(Complete(Shell::Fish, kCreate + "--i"), (std::vector<std::string>{"--index\taccount index (required)"}));
 }
 

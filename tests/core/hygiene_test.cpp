@@ -228,9 +228,8 @@ TEST_F(Hygiene, RecoverSeedLeavesNoMnemonicOrSeedBehind) {
   // copy differs from the input.
   std::string typed = "  ";
   for (const char c : mnemonic) typed += c == ' ' ? std::string("   ") : std::string(1, static_cast<char>(c - 32));
-  const std::vector<Secret> secrets = {{"seed", seed},
-                                       {"mnemonic", tests::BytesOf(mnemonic)},
-                                       {"typed words", tests::BytesOf(typed)}};
+  const std::vector<Secret> secrets = {
+      {"seed", seed}, {"mnemonic", tests::BytesOf(mnemonic)}, {"typed words", tests::BytesOf(typed)}};
   bool recovered = false;
   auto operation = [&] {
     const auto got = RecoverSeed(typed);
@@ -263,12 +262,10 @@ TEST_F(Hygiene, AStandardWalletLeavesNoMnemonicPassphraseSeedOrKeyBehind) {
     const auto got = CreateStandardAccount(standard->span(), 0);
     derived = got.has_value() && std::equal(key.begin(), key.end(), got->data());
   };
-  ExpectNothingLeftBehind(secrets,
-                          {{"mnemonic", tests::BytesOf(mnemonic)},
-                           {"NFKD passphrase", nfkd},
-                           {"BIP-39 seed", seed},
-                           {"signing key", key}},
-                          operation);
+  ExpectNothingLeftBehind(
+      secrets,
+      {{"mnemonic", tests::BytesOf(mnemonic)}, {"NFKD passphrase", nfkd}, {"BIP-39 seed", seed}, {"signing key", key}},
+      operation);
   EXPECT_TRUE(derived);
 }
 

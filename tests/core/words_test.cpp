@@ -115,17 +115,19 @@ TEST_F(WordsTest, TheTwoSchemesNeverMix) {
   ASSERT_TRUE(own.has_value());
   EXPECT_NE(tests::HexOf(own->span()), w["keys"][0]["signing_sk"].get<std::string>());
   std::string ranged;
-  ASSERT_TRUE(ForEachAccount(std::span<const std::uint8_t>(seed), 0, 1, [&](std::int64_t, const SecretKey& sk) -> Status {
-    ranged = tests::HexOf(sk.span());
-    return {};
-  }));
+  ASSERT_TRUE(
+      ForEachAccount(std::span<const std::uint8_t>(seed), 0, 1, [&](std::int64_t, const SecretKey& sk) -> Status {
+        ranged = tests::HexOf(sk.span());
+        return {};
+      }));
   EXPECT_EQ(ranged, tests::HexOf(own->span()));
 }
 
 TEST_F(WordsTest, TypedWordsGiveTheSeedOfTheCanonicalOnes) {
   const auto& w = Paths()["wallets"][0];
   std::string typed = "  ";
-  for (const char c : w["mnemonic"].get<std::string>()) typed += c == ' ' ? std::string("\t ") : std::string(1, static_cast<char>(c - 32));
+  for (const char c : w["mnemonic"].get<std::string>())
+    typed += c == ' ' ? std::string("\t ") : std::string(1, static_cast<char>(c - 32));
   const auto seed = StandardSeedOf(typed, w["passphrase"].get<std::string>());
   ASSERT_TRUE(seed.has_value()) << seed.error().Text();
   EXPECT_EQ(tests::HexOf(seed->span()), w["seed"].get<std::string>());

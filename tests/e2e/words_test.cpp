@@ -96,15 +96,17 @@ TEST(SeedRecover, ReadsTheWordsAsTyped) {
       {"upper case", upper + "\n"},
       {"extra spaces and tabs", "   " + spaced + "  \n"},
       {"empty lines after it", words + "\n\r\n\n"},
-      {"fullwidth letters", "\xef\xbd\x8c" "egal" + words.substr(5) + "\n"},
+      {"fullwidth letters",
+       "\xef\xbd\x8c"
+       "egal" +
+           words.substr(5) + "\n"},
   };
   for (const auto& row : rows) ExpectRecovered(row.name, row.input, seed);
 }
 
 TEST(SeedRecover, Refusals) {
   const std::string context = "failed to recover the seed: ";
-  const std::string eleven =
-      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";
+  const std::string eleven = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -118,8 +120,7 @@ TEST(SeedRecover, Refusals) {
       {"no list word of its first four letters", kRecover, eleven + " qwerty\n",
        context + "unknown word at position 12"},
       {"a bad checksum", kRecover, eleven + " abandon\n", context + "the checksum of the words does not match"},
-      {"a bad checksum of 24 words",
-       kRecover,
+      {"a bad checksum of 24 words", kRecover,
        "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo\n",
        context + "the checksum of the words does not match"},
       {"eleven words", kRecover, eleven + "\n", context + "a mnemonic has 12, 15, 18, 21 or 24 words, not 11"},
@@ -221,8 +222,9 @@ TEST_F(PassphraseFiles, WordsAndPassphraseAreReadAsTyped) {
 }
 
 TEST_F(PassphraseFiles, AccountCreateRefusals) {
-  const std::string words = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                            "abandon about\n";
+  const std::string words =
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+      "abandon about\n";
   const std::string pass = Write("TREZOR\n");
   const std::string missing = dir_ + "/none";
   const struct {
@@ -232,33 +234,61 @@ TEST_F(PassphraseFiles, AccountCreateRefusals) {
     std::string message;
   } rows[] = {
       {"neither seed nor words", {"--index", "0"}, words, R"(required flag(s) "seed" not set)"},
-      {"both seed and words", {"--seed", "-", "--words", "-", "--index", "0"}, words,
+      {"both seed and words",
+       {"--seed", "-", "--words", "-", "--index", "0"},
+       words,
        "--seed and --words cannot both be given"},
-      {"words as the flag's value, never shown", {"--words", "abandon", "--index", "0"}, words,
+      {"words as the flag's value, never shown",
+       {"--words", "abandon", "--index", "0"},
+       words,
        "--words takes only \"-\": the words are read from standard input"},
-      {"an empty words value", {"--words=", "--index", "0"}, words,
+      {"an empty words value",
+       {"--words=", "--index", "0"},
+       words,
        "--words takes only \"-\": the words are read from standard input"},
-      {"a passphrase file without words", {"--seed", "-", "--passphrase-file", pass, "--index", "0"}, words,
+      {"a passphrase file without words",
+       {"--seed", "-", "--passphrase-file", pass, "--index", "0"},
+       words,
        "--passphrase-file goes with --words"},
-      {"a passphrase on standard input too", {"--words", "-", "--passphrase-file", "-", "--index", "0"}, words,
+      {"a passphrase on standard input too",
+       {"--words", "-", "--passphrase-file", "-", "--index", "0"},
+       words,
        "--passphrase-file - cannot share standard input with --words -"},
-      {"a missing passphrase file", {"--words", "-", "--passphrase-file", missing, "--index", "0"}, words,
+      {"a missing passphrase file",
+       {"--words", "-", "--passphrase-file", missing, "--index", "0"},
+       words,
        "failed to read the passphrase file: No such file or directory"},
-      {"a passphrase of two lines", {"--words", "-", "--passphrase-file", Write("TREZOR\nmore\n"), "--index", "0"},
-       words, "failed to read the passphrase file: more than one line"},
-      {"a folder as passphrase file", {"--words", "-", "--passphrase-file", dir_, "--index", "0"}, words,
+      {"a passphrase of two lines",
+       {"--words", "-", "--passphrase-file", Write("TREZOR\nmore\n"), "--index", "0"},
+       words,
+       "failed to read the passphrase file: more than one line"},
+      {"a folder as passphrase file",
+       {"--words", "-", "--passphrase-file", dir_, "--index", "0"},
+       words,
        "failed to read the passphrase file: Is a directory"},
-      {"no words on standard input", {"--words", "-", "--index", "0"}, "",
+      {"no words on standard input",
+       {"--words", "-", "--index", "0"},
+       "",
        "failed to read the mnemonic from standard input: no input"},
-      {"a misspelt word", {"--words", "-", "--index", "0"}, "abandon abandn\n",
+      {"a misspelt word",
+       {"--words", "-", "--index", "0"},
+       "abandon abandn\n",
        R"(failed to read the wallet: unknown word at position 2 (did you mean "abandon"?))"},
-      {"a bad checksum", {"--words", "-", "--index", "0"}, "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo\n",
+      {"a bad checksum",
+       {"--words", "-", "--index", "0"},
+       "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo\n",
        "failed to read the wallet: the checksum of the words does not match"},
-      {"a passphrase that is not UTF-8", {"--words", "-", "--passphrase-file", Write("\xff\n"), "--index", "0"},
-       words, "failed to read the wallet: the passphrase is not valid UTF-8"},
-      {"a negative index", {"--words", "-", "--index", "-1"}, words,
+      {"a passphrase that is not UTF-8",
+       {"--words", "-", "--passphrase-file", Write("\xff\n"), "--index", "0"},
+       words,
+       "failed to read the wallet: the passphrase is not valid UTF-8"},
+      {"a negative index",
+       {"--words", "-", "--index", "-1"},
+       words,
        R"(failed to create account: invalid index "-1" at path component 3)"},
-      {"an index above 2^31 - 1", {"--words", "-", "--index", "2147483648"}, words,
+      {"an index above 2^31 - 1",
+       {"--words", "-", "--index", "2147483648"},
+       words,
        R"(failed to create account: invalid index "2147483648" at path component 3)"},
   };
   for (const auto& row : rows) {
@@ -296,7 +326,8 @@ TEST_F(PassphraseFiles, RangesAndPublicKeysOfAStandardWallet) {
     std::vector<std::string> args;
     std::string out;
   } rows[] = {
-      {"keys of a range", CreateArgs({"--words", "-", "--passphrase-file", pass, "--index", "0", "--count", "3"}), keys},
+      {"keys of a range", CreateArgs({"--words", "-", "--passphrase-file", pass, "--index", "0", "--count", "3"}),
+       keys},
       {"public keys of a range", with(pubkey, {"--index", "0", "--count", "3"}), pks},
       {"public key of the last index", with(pubkey, {"--index", "2147483647"}), lastPk},
   };
@@ -330,15 +361,17 @@ TEST_F(PassphraseFiles, OpenSslsConfigurationIsNeverRead) {
   // A configuration that, once loaded, leaves OpenSSL no SHA-512 (it asks
   // every algorithm for a FIPS provider there is none of): the BIP-39 seed
   // must not depend on what OPENSSL_CONF names.
-  const std::string config = Write("openssl_conf = openssl_init\n[openssl_init]\nalg_section = evp\n"
-                                   "[evp]\ndefault_properties = \"fips=yes\"\n");
-  const std::string words = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                            "abandon about";
+  const std::string config = Write(
+      "openssl_conf = openssl_init\n[openssl_init]\nalg_section = evp\n"
+      "[evp]\ndefault_properties = \"fips=yes\"\n");
+  const std::string words =
+      "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+      "abandon about";
   std::string command;
   for (const std::string& word : BuiltProgramCommand(kProgram)) command += word + " ";
-  const ProcessResult r = RunHostProcess(
-      "/bin/sh", {"-c", "echo '" + words + "' | OPENSSL_CONF=" + config + " " + command +
-                            "portfolio account create --words - --index 0"});
+  const ProcessResult r =
+      RunHostProcess("/bin/sh", {"-c", "echo '" + words + "' | OPENSSL_CONF=" + config + " " + command +
+                                           "portfolio account create --words - --index 0"});
   const ProcessResult plain = RunProcess(kProgram, CreateArgs({"--words", "-", "--index", "0"}), PipedInput{words});
   ASSERT_EQ(plain.exitStatus, 0) << plain.err;
   EXPECT_EQ(r.out, plain.out);

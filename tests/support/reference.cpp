@@ -133,8 +133,7 @@ class Curve {
       if (BN_cmp(a.y.get(), b.y.get()) == 0) return Double(a);
       return {};
     }
-    const Bignum lambda =
-        Mul(Sub(b.y.get(), a.y.get()).get(), Inverse(Sub(b.x.get(), a.x.get()).get()).get());
+    const Bignum lambda = Mul(Sub(b.y.get(), a.y.get()).get(), Inverse(Sub(b.x.get(), a.x.get()).get()).get());
     return Finish(lambda.get(), a, b.x.get());
   }
 
@@ -379,10 +378,10 @@ bool AllZero(ByteView bytes) {
 Bytes HmacSha512(ByteView key, ByteView data) {
   Bytes out(EVP_MAX_MD_SIZE);
   std::size_t size = 0;
-  Require(EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA512", nullptr, Data(key), key.size(),
-                    static_cast<const unsigned char*>(Data(data)), data.size(), out.data(), out.size(), &size) !=
-              nullptr,
-          "EVP_Q_mac");
+  Require(
+      EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA512", nullptr, Data(key), key.size(),
+                static_cast<const unsigned char*>(Data(data)), data.size(), out.data(), out.size(), &size) != nullptr,
+      "EVP_Q_mac");
   out.resize(size);
   return out;
 }

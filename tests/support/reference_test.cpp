@@ -104,7 +104,8 @@ TEST(Reference, PublicKeyOfEveryKnownSecret) {
 TEST(Reference, MultiplesOfTheGeneratorAroundTheOrder) {
   const std::string r = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001";
   const std::string infinity = "c0" + std::string(94, '0');
-  const std::string x = "f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22c6bb";
+  const std::string x =
+      "f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22c6bb";
   const struct {
     const char* name;
     std::string scalar;

@@ -26,8 +26,7 @@ bool Given(lib::command::Command& c, std::string_view name) {
 
 lib::error::Status AddWordsFlags(lib::command::Command& c, std::string_view seedFlag) {
   if (auto added = cliflag::AddPersistentStringFlag(c, kWordsFlag, "", kWordsUsage, false); !added) return added;
-  if (auto added = cliflag::AddPersistentStringFlag(c, kPassphraseFileFlag, "", kPassphraseFileUsage, false);
-      !added) {
+  if (auto added = cliflag::AddPersistentStringFlag(c, kPassphraseFileFlag, "", kPassphraseFileUsage, false); !added) {
     return added;
   }
   return c.PersistentFlags().MarkRequiredUnless(seedFlag, kWordsFlag);

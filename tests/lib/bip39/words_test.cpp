@@ -104,7 +104,8 @@ TEST(DecodeMnemonic, Refusals) {
       {"extra letters", Cat({"abandonn ", eleven}), R"(unknown word at position 1 (did you mean "abandon"?))"},
       {"upper case misspelt word suggested in lower case", Cat({eleven, " ABOUTT"}),
        R"(unknown word at position 12 (did you mean "about"?))"},
-      {"position counts words, not spaces", "  abandon   \t wrapp", R"(unknown word at position 2 (did you mean "wrap"?))"},
+      {"position counts words, not spaces", "  abandon   \t wrapp",
+       R"(unknown word at position 2 (did you mean "wrap"?))"},
       {"a three-letter list word has no four letters to share", Cat({eleven, " zooo"}), "unknown word at position 12"},
       {"four letters of no list word", Cat({eleven, " xyzzy"}), "unknown word at position 12"},
       {"fewer than four letters", Cat({"aba ", eleven}), "unknown word at position 1"},
@@ -123,7 +124,11 @@ TEST(DecodeMnemonic, Refusals) {
       {"twenty-seven words", Repeat("zoo", 27), "a mnemonic has 12, 15, 18, 21 or 24 words, not 27"},
       {"twelve words, bad checksum", Repeat("abandon", 12), "the checksum of the words does not match"},
       {"twenty-four words, bad checksum", Repeat("zoo", 24), "the checksum of the words does not match"},
-      {"invalid UTF-8", Cat({eleven, " \xff" "about"}), "the words are not valid UTF-8"},
+      {"invalid UTF-8",
+       Cat({eleven,
+            " \xff"
+            "about"}),
+       "the words are not valid UTF-8"},
       {"lone continuation byte", "\x80", "the words are not valid UTF-8"},
   };
   for (const Case& c : cases) {

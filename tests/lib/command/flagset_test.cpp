@@ -113,8 +113,10 @@ TEST(Flags, TheHelpFlagGivesWayToTheProgramsOwn) {
 TEST(Flags, ARequiredFlagWithAnAlternative) {
   // "seed" is required unless "words" is given; "index" is required outright.
   Command root({.use = "r", .shortText = "", .longText = "", .run = {}});
-  Command leaf({.use = "leaf", .shortText = "", .longText = "",
-                .run = [](Command&, const std::vector<std::string>&) -> Status { return {}; }});
+  Command leaf(
+      {.use = "leaf", .shortText = "", .longText = "", .run = [](Command&, const std::vector<std::string>&) -> Status {
+         return {};
+       }});
   root.AddCommand(leaf);
   ASSERT_TRUE(root.PersistentFlags().AddString("seed", "", "a seed"));
   ASSERT_TRUE(root.PersistentFlags().AddString("words", "", "words"));
@@ -131,8 +133,7 @@ TEST(Flags, ARequiredFlagWithAnAlternative) {
            Case{{"leaf"}, R"(required flag(s) "index", "seed" not set)"},
            Case{{"leaf", "--index=1"}, R"(required flag(s) "seed" not set)"},
            Case{{"leaf", "--words", "-"}, R"(required flag(s) "index" not set)"},
-           Case{{"leaf", "--index=1", "--words="}, std::nullopt},
-           Case{{"leaf", "--index=1", "--seed="}, std::nullopt},
+           Case{{"leaf", "--index=1", "--words="}, std::nullopt}, Case{{"leaf", "--index=1", "--seed="}, std::nullopt},
            Case{{"leaf", "--index=1", "--seed=a", "--words=-"}, std::nullopt},  // exclusion is the command's
        }) {
     std::vector<std::string> calls;

@@ -1,7 +1,7 @@
 #include "cli/cmd/portfolio/cmd/account/create.hpp"
 
-#include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
+#include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 #include "cli/cmd/root.hpp"
 #include "cli/util/printer/file.hpp"
 #include "cli/util/startupobject/startupobject.hpp"

@@ -1,7 +1,7 @@
 #include "cli/cmd/portfolio/cmd/seed/generate.hpp"
 
-#include "cli/cmd/portfolio/cmd/seed/handler/handler.hpp"
 #include "cli/cmd/portfolio/cmd/seed/flag/generate.hpp"
+#include "cli/cmd/portfolio/cmd/seed/handler/handler.hpp"
 #include "cli/cmd/root.hpp"
 #include "cli/util/printer/file.hpp"
 #include "cli/util/startupobject/startupobject.hpp"

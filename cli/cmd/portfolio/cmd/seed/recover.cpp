@@ -20,9 +20,8 @@ void buildRecoverCommand() {
                   "The words come from standard input; at a terminal they are typed after a \"Mnemonic: \"\n"
                   "prompt, with echo off. Words made by another tool are not a seed of this program:\n"
                   "give them to the account commands with --words - instead.",
-      .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
-        return handler::New(*ResultPrinter).Recover(cmd, args);
-      },
+      .run = [](lib::command::Command& cmd,
+                const std::vector<std::string>& args) { return handler::New(*ResultPrinter).Recover(cmd, args); },
       // The seed of 12, 15, 18, 21 or 24 words.
       .output = "hex32 hex40 hex48 hex56 hex64",
   });

@@ -19,8 +19,8 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
     const auto index = flag::GetIndexFlagValue(cmd);
     if (!index) return Fail(index.error());
     return withSeed(cmd, [&](std::span<const std::uint8_t> seed, AccountScheme scheme) -> Status {
-      const auto key = scheme == AccountScheme::kStandard ? CreateStandardAccount(seed, *index)
-                                                          : CreateAccount(seed, *index);
+      const auto key =
+          scheme == AccountScheme::kStandard ? CreateStandardAccount(seed, *index) : CreateAccount(seed, *index);
       if (!key) return Fail(Wrap("failed to create account", key.error()));
       printer.Text(lib::hex::Encode(key->span()).view());
       return {};
