@@ -658,7 +658,7 @@ TEST_F(Keystores, WordsGiveKeystoresOfTheStandardPath) {
     ASSERT_EQ(want.at("index"), index);
     const fs::path file = out / ("keystore-m_12381_3600_" + std::to_string(index) + "_0_0.json");
     const Json k = Json::parse(readFile(file));
-    EXPECT_EQ(k["path"], "m/12381/3600/" + std::to_string(index) + "/0/0");
+    EXPECT_EQ(k["path"].get<std::string>(), "m/12381/3600/" + std::to_string(index) + "/0/0");
     EXPECT_EQ(k["pubkey"], want.at("signing_pk"));
     EXPECT_EQ(decryptIndependently(k, kPassword), want.at("signing_sk").get<std::string>());
     lines += k["pubkey"].get<std::string>() + " " + file.string() + "\n";

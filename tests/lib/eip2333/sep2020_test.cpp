@@ -57,10 +57,10 @@ TEST(Eip2333Sep2020Vectors, MasterAndChildOfEveryCase) {
 
     const auto master = DeriveMasterSk(FromHex(seedHex), kSep2020);
     ASSERT_TRUE(master.has_value()) << master.error().Text();
-    EXPECT_EQ(ToHex(*master), c["master_SK_hex"]);
-    EXPECT_EQ(ToHex(HkdfModRSep2020(FromHex(seedHex))), c["master_SK_hex"]);
+    EXPECT_EQ(ToHex(*master), c["master_SK_hex"].get<std::string>());
+    EXPECT_EQ(ToHex(HkdfModRSep2020(FromHex(seedHex))), c["master_SK_hex"].get<std::string>());
 
-    EXPECT_EQ(ToHex(DeriveChildSk(*master, index, kSep2020)), c["child_SK_hex"]);
+    EXPECT_EQ(ToHex(DeriveChildSk(*master, index, kSep2020)), c["child_SK_hex"].get<std::string>());
   }
 }
 
@@ -78,13 +78,13 @@ TEST(Eip2333Sep2020Vectors, IntermediateValuesOfOneChild) {
                                             static_cast<std::uint8_t>(index >> 16U),
                                             static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
   const LamportSk lamport0 = IkmToLamportSk(master.span(), salt);
-  EXPECT_EQ("0x" + tests::HexOf(lamport0.span().first(kLamportChunkSize)), v["lamport_0"][0]);
-  EXPECT_EQ("0x" + tests::HexOf(lamport0.span().last(kLamportChunkSize)), v["lamport_0"][254]);
+  EXPECT_EQ("0x" + tests::HexOf(lamport0.span().first(kLamportChunkSize)), v["lamport_0"][0].get<std::string>());
+  EXPECT_EQ("0x" + tests::HexOf(lamport0.span().last(kLamportChunkSize)), v["lamport_0"][254].get<std::string>());
 
   const CompressedLamportPk compressed = ParentSkToLamportPk(master, index);
-  EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"]);
-  EXPECT_EQ(ToHex(HkdfModRSep2020(compressed.span())), v["child_SK_hex"]);
-  EXPECT_EQ(ToHex(HkdfModR(kSep2020, compressed.span())), v["child_SK_hex"]);
+  EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"].get<std::string>());
+  EXPECT_EQ(ToHex(HkdfModRSep2020(compressed.span())), v["child_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(HkdfModR(kSep2020, compressed.span())), v["child_SK_hex"].get<std::string>());
 }
 
 TEST(Eip2333Sep2020Vectors, TheRevisionsDifferAndTheDraftStaysTheDefault) {
@@ -96,13 +96,13 @@ TEST(Eip2333Sep2020Vectors, TheRevisionsDifferAndTheDraftStaysTheDefault) {
   const auto seed = FromHex(std::string(draft["seed"]));
   ASSERT_NE(draft["master_SK_hex"], current["master_SK_hex"]);
 
-  EXPECT_EQ(ToHex(*DeriveMasterSk(seed)), draft["master_SK_hex"]);
-  EXPECT_EQ(ToHex(*DeriveMasterSk(seed, Revision::kDraft)), draft["master_SK_hex"]);
-  EXPECT_EQ(ToHex(HkdfModRDraft(seed)), draft["master_SK_hex"]);
-  EXPECT_EQ(ToHex(HkdfModR(Revision::kDraft, seed)), draft["master_SK_hex"]);
-  EXPECT_EQ(ToHex(*DeriveMasterSk(seed, kSep2020)), current["master_SK_hex"]);
-  EXPECT_EQ(ToHex(*DeriveSkAlongPath(seed, "m", kSep2020)), current["master_SK_hex"]);
-  EXPECT_EQ(ToHex(*DeriveSkAlongPath(seed, "m/0", kSep2020)), current["child_SK_hex"]);
+  EXPECT_EQ(ToHex(*DeriveMasterSk(seed)), draft["master_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(*DeriveMasterSk(seed, Revision::kDraft)), draft["master_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(HkdfModRDraft(seed)), draft["master_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(HkdfModR(Revision::kDraft, seed)), draft["master_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(*DeriveMasterSk(seed, kSep2020)), current["master_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(*DeriveSkAlongPath(seed, "m", kSep2020)), current["master_SK_hex"].get<std::string>());
+  EXPECT_EQ(ToHex(*DeriveSkAlongPath(seed, "m/0", kSep2020)), current["child_SK_hex"].get<std::string>());
 }
 
 TEST(Eip2333Sep2020, SeedOfAtLeast32Bytes) {
@@ -146,14 +146,14 @@ TEST(Eip2334Paths, SigningAndWithdrawalKeys) {
 
       const auto signing = DeriveSkAlongPath(seed, signingPath, kSep2020);
       ASSERT_TRUE(signing.has_value()) << signing.error().Text();
-      EXPECT_EQ(ToHex(*signing), k.at("signing_sk"));
+      EXPECT_EQ(ToHex(*signing), k.at("signing_sk").get<std::string>());
       const auto withdrawal = DeriveSkAlongPath(seed, withdrawalPath, kSep2020);
       ASSERT_TRUE(withdrawal.has_value()) << withdrawal.error().Text();
-      EXPECT_EQ(ToHex(*withdrawal), k.at("withdrawal_sk"));
+      EXPECT_EQ(ToHex(*withdrawal), k.at("withdrawal_sk").get<std::string>());
 
       // Below the shared parent: three child steps and two.
-      EXPECT_EQ(ToHex(SigningSkBelowParent(*parent, index, kSep2020)), k.at("signing_sk"));
-      EXPECT_EQ(ToHex(WithdrawalSkBelowParent(*parent, index, kSep2020)), k.at("withdrawal_sk"));
+      EXPECT_EQ(ToHex(SigningSkBelowParent(*parent, index, kSep2020)), k.at("signing_sk").get<std::string>());
+      EXPECT_EQ(ToHex(WithdrawalSkBelowParent(*parent, index, kSep2020)), k.at("withdrawal_sk").get<std::string>());
     }
   }
 }
@@ -165,7 +165,7 @@ TEST(Eip2334Paths, BelowTheParentInTheDraftToo) {
   const auto parent = DeriveSkAlongPath(seed, "m/12381/3600");
   ASSERT_TRUE(parent.has_value());
   const std::array<std::uint32_t, 3> rest = {0, 0, c["index"].get<std::uint32_t>()};
-  EXPECT_EQ(ToHex(DeriveDescendantSk(*parent, rest, Revision::kDraft)), c["key_hex"]);
+  EXPECT_EQ(ToHex(DeriveDescendantSk(*parent, rest, Revision::kDraft)), c["key_hex"].get<std::string>());
   const std::array<std::uint32_t, 0> none{};
   EXPECT_TRUE(DeriveDescendantSk(*parent, none, Revision::kDraft) == *parent);
 }
