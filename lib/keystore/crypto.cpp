@@ -1,9 +1,12 @@
-// The key derivation, the cipher and the checksum of a keystore, on
-// OpenSSL's EVP functions.
+// The key derivation, the cipher and the checksum of a keystore: scrypt by
+// libsodium (two thirds of OpenSSL's time at EIP-2335's parameters, with its
+// SSE2 code), PBKDF2, AES-128-CTR and SHA-256 by OpenSSL's EVP functions.
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sodium.h>
+#include <sys/random.h>
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -31,10 +34,13 @@ Result<DerivedKey> deriveKey(const KdfParams& params, std::string_view password)
   if (auto checked = CheckKdfParams(params); !checked) return Fail(checked.error());
   DerivedKey key;
   if (params.function == Kdf::Scrypt) {
-    // OpenSSL refuses work beyond maxmem; the bounds were checked above, so
-    // give it exactly what these parameters need.
-    if (EVP_PBE_scrypt(password.data(), password.size(), params.salt.data(), params.salt.size(), params.n,
-                       params.r, params.p, KdfMemory(params) + 65536, key.data(), key.size()) != 1) {
+    // sodium_init picks the SSE2 code (without it the generic code runs);
+    // it is safe from several threads and does its work once. The bounds
+    // checked above are all that limit the memory taken.
+    if (sodium_init() < 0 ||
+        crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(),
+                                              params.salt.data(), params.salt.size(), params.n, params.r, params.p,
+                                              key.data(), key.size()) != 0) {
       return Fail("scrypt failed");
     }
     return key;
@@ -53,8 +59,8 @@ struct CipherContextFree {
 
 // AES-128-CTR of 32 bytes under the first half of the derived key; the same
 // operation encrypts and decrypts.
-Status aes128Ctr(const DerivedKey& key, const std::array<std::uint8_t, kIvSize>& iv,
-                 const std::uint8_t* in, std::uint8_t* out) {
+Status aes128Ctr(const DerivedKey& key, const std::array<std::uint8_t, kIvSize>& iv, const std::uint8_t* in,
+                 std::uint8_t* out) {
   const std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
   int written = 0;
   int tail = 0;
@@ -80,8 +86,16 @@ Result<std::array<std::uint8_t, 32>> checksumOf(const DerivedKey& key,
   return digest;
 }
 
+// The salt, the IV and the UUID come from the kernel's random source, as
+// seeds do.
 Status randomBytes(std::uint8_t* out, std::size_t n) {
-  if (RAND_bytes(out, static_cast<int>(n)) != 1) return Fail("the random source failed");
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = getrandom(out + done, n - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Fail("the random source failed");
+    done += static_cast<std::size_t>(got);
+  }
   return {};
 }
 
@@ -155,8 +169,7 @@ Status CheckKdfParams(const KdfParams& params) {
 }
 
 Result<Keystore> Encrypt(const secret::Array<kSecretSize>& secret, std::string_view normalisedPassword,
-                         KdfParams params, const std::array<std::uint8_t, kPublicKeySize>& pubkey,
-                         std::string path) {
+                         KdfParams params, const std::array<std::uint8_t, kPublicKeySize>& pubkey, std::string path) {
   Keystore keystore;
   if (params.salt.empty()) {
     params.salt.resize(kSaltSize);

@@ -92,18 +92,18 @@ struct Keystore {
 
 // Encrypts the secret under the normalised password with the given KDF
 // parameters, a fresh random salt (when params.salt is empty) and IV, and a
-// fresh random UUID (version 4), both from the OS random source. Fails on
+// fresh random UUID (version 4), all from the kernel's random source
+// (getrandom). Fails on
 // parameters beyond the bounds or a random source that fails.
 [[nodiscard]] error::Result<Keystore> Encrypt(const secret::Array<kSecretSize>& secret,
                                               std::string_view normalisedPassword, KdfParams params,
-                                              const std::array<std::uint8_t, kPublicKeySize>& pubkey,
-                                              std::string path);
+                                              const std::array<std::uint8_t, kPublicKeySize>& pubkey, std::string path);
 
 // The secret of a keystore, with the normalised password. Checks the KDF
 // parameters first; fails with "checksum mismatch (wrong password or
 // damaged file)" when the checksum, compared in constant time, differs.
 [[nodiscard]] error::Result<secret::Array<kSecretSize>> Decrypt(const Keystore& keystore,
-                                                                 std::string_view normalisedPassword);
+                                                                std::string_view normalisedPassword);
 
 // The keystore's JSON, its members in the order EIP-2335 shows them.
 [[nodiscard]] nlohmann::ordered_json ToJson(const Keystore& keystore);

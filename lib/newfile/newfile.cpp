@@ -142,7 +142,7 @@ Result<Folder> OpenFolder(std::string_view path, bool create) {
   if (fd < 0) {
     // With O_DIRECTORY a symbolic link fails as "not a directory".
     const int err = errno;
-    struct stat st {};
+    struct stat st{};
     if (err == ENOTDIR && lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return failOpen(ELOOP);
     return failOpen(err);
   }
@@ -153,7 +153,7 @@ Result<Folder> OpenFolder(std::string_view path, bool create) {
 
 Status CheckAbsent(const Folder& folder, std::string_view name) {
   if (!isOneComponent(name)) return failErrno(EINVAL);
-  struct stat st {};
+  struct stat st{};
   if (fstatat(folder.Descriptor(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return failErrno(EEXIST);
   if (errno != ENOENT) return failErrno(errno);
   return {};

@@ -129,7 +129,7 @@ std::string decryptIndependently(const Json& keystore, const std::string& passwo
   const auto cipher = unhex(crypto["cipher"]["message"]);
   std::vector<std::uint8_t> checked(dk.begin() + 16, dk.end());
   checked.insert(checked.end(), cipher.begin(), cipher.end());
-  EXPECT_EQ(sha256Hex(checked), crypto["checksum"]["message"]);
+  EXPECT_EQ(sha256Hex(checked), crypto["checksum"]["message"].get<std::string>());
   return tohex(aesCtr(dk, unhex(crypto["cipher"]["params"]["iv"]), cipher));
 }
 
@@ -168,7 +168,8 @@ class Keystores : public testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  [[nodiscard]] ProcessResult run(const std::vector<std::string>& args, const ProcessInput& in = OpenedInput{"/dev/null"}) const {
+  [[nodiscard]] ProcessResult run(const std::vector<std::string>& args,
+                                  const ProcessInput& in = OpenedInput{"/dev/null"}) const {
     return RunProcess(kLowCostProgram, args, in);
   }
 
@@ -218,7 +219,7 @@ TEST_F(Keystores, RoundTripThroughVerifyForEachKdf) {
     for (int index = 5; index < 8; ++index) {
       const fs::path file = out / fileName(index);
       files.push_back(file.string());
-      struct stat st {};
+      struct stat st{};
       ASSERT_EQ(stat(file.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0600U);
       const Json k = Json::parse(readFile(file));
@@ -237,7 +238,7 @@ TEST_F(Keystores, RoundTripThroughVerifyForEachKdf) {
     EXPECT_EQ(salts.size(), 3U);
     EXPECT_EQ(ivs.size(), 3U);
     EXPECT_EQ(uuids.size(), 3U);
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700U);
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 3);
@@ -260,15 +261,16 @@ TEST_F(Keystores, OneKeystoreGoesToStandardOutputAsIndentedJson) {
   EXPECT_EQ(decryptIndependently(k, kPassword), accountKey(2));
   // What the file of the same index holds, apart from the random parts.
   writeFile(dir_ / "one.json", r.out);
-  EXPECT_EQ(verify({(dir_ / "one.json").string()}).out, k["pubkey"].get<std::string>() + " " + (dir_ / "one.json").string() + "\n");
+  EXPECT_EQ(verify({(dir_ / "one.json").string()}).out,
+            k["pubkey"].get<std::string>() + " " + (dir_ / "one.json").string() + "\n");
 }
 
 TEST_F(Keystores, ThePasswordComesFromStandardInputOrIsNormalised) {
   // "-" reads standard input; the line break and a \r before it are not
   // part of the password.
-  const ProcessResult piped = run(keystoreArgs("create", {"--seed", kSeed, "--index", "0", "--kdf", "pbkdf2",
-                                                          "--password-file", "-"}),
-                                  PipedInput{kPassword + "\r\n"});
+  const ProcessResult piped =
+      run(keystoreArgs("create", {"--seed", kSeed, "--index", "0", "--kdf", "pbkdf2", "--password-file", "-"}),
+          PipedInput{kPassword + "\r\n"});
   ASSERT_EQ(piped.exitStatus, 0) << piped.err;
   EXPECT_EQ(decryptIndependently(Json::parse(piped.out), kPassword), accountKey(0));
   // Four ligatures "ﬁ" are eight characters once normalised, and the key is
@@ -290,8 +292,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 // The placeholders of the table, filled in per run.
 std::string fill(std::string text, const fs::path& dir, const std::string& password) {
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir.string()}, {"{password}", password}}) {
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key)) text.replace(at, key.size(), value);
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"{dir}", dir.string()}, {"{password}", password}}) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+      text.replace(at, key.size(), value);
   }
   return text;
 }
@@ -325,31 +329,36 @@ std::vector<std::string> createWith(const std::string& password, std::vector<std
 INSTANTIATE_TEST_SUITE_P(
     Table, KeystoreFailures,
     testing::Values(
-        FailureCase{"CountWithoutOutDir",
-                    [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0", "--count", "2"}); },
-                    "a count above 1 needs --out-dir"},
+        FailureCase{
+            "CountWithoutOutDir",
+            [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0", "--count", "2"}); },
+            "a count above 1 needs --out-dir"},
         FailureCase{"CountZero",
                     [](const fs::path& d, const std::string& pw) {
                       return createWith(pw, {"--index", "0", "--count", "0", "--out-dir", (d / "o").string()});
                     },
-                    "invalid count: must be at least 1"},
-        FailureCase{"UnknownKdf",
-                    [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0", "--kdf", "argon2"}); },
-                    "invalid kdf: must be scrypt or pbkdf2"},
+                    "count must be at least 1"},
+        FailureCase{
+            "UnknownKdf",
+            [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0", "--kdf", "argon2"}); },
+            "invalid kdf: must be scrypt or pbkdf2"},
         FailureCase{"SeedAndPasswordBothOnStandardInput",
                     [](const fs::path&, const std::string&) {
                       return keystoreArgs("create", {"--seed", "-", "--index", "0", "--password-file", "-"});
                     },
                     "the seed and the password cannot both be read from standard input"},
-        FailureCase{"PasswordFileMissing",
-                    [](const fs::path& d, const std::string&) { return createWith((d / "nope").string(), {"--index", "0"}); },
-                    "failed to read the password from {dir}/nope: No such file or directory"},
+        FailureCase{
+            "PasswordFileMissing",
+            [](const fs::path& d, const std::string&) { return createWith((d / "nope").string(), {"--index", "0"}); },
+            "failed to read the password from {dir}/nope: No such file or directory"},
         FailureCase{"PasswordShort",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0"}); },
                     "invalid password: fewer than 8 characters", kCreateUsage, "1234567\n"},
         FailureCase{"PasswordShortOnceControlsAreDropped",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0"}); },
-                    "invalid password: fewer than 8 characters", kCreateUsage, "1234\x7f" "567\n"},
+                    "invalid password: fewer than 8 characters", kCreateUsage,
+                    "1234\x7f"
+                    "567\n"},
         FailureCase{"PasswordNotUtf8",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "0"}); },
                     "invalid password: not valid UTF-8", kCreateUsage, "12345678\xff\n"},
@@ -367,12 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "failed to HEX decode seed: invalid hex character U+0078 'x'"},
         FailureCase{"NegativeIndex",
                     [](const fs::path&, const std::string& pw) { return createWith(pw, {"--index", "-1"}); },
-                    "failed to create account: invalid index \"-1\" at path component 5"},
+                    "index must be at least 0"},
         FailureCase{"LastIndexTooLarge",
                     [](const fs::path& d, const std::string& pw) {
                       return createWith(pw, {"--index", "2147483647", "--count", "2", "--out-dir", (d / "o").string()});
                     },
-                    "failed to create account: invalid index \"2147483648\" at path component 5"},
+                    "index + count - 1 must be at most 2147483647"},
         FailureCase{"OutDirIsAFile",
                     [](const fs::path& d, const std::string& pw) {
                       return createWith(pw, {"--index", "0", "--out-dir", (d / "password").string()});
@@ -390,6 +399,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return createWith(pw, {"--index", "0", "--out-dir", (d / "a" / "b").string()});
                     },
                     "failed to open the output folder {dir}/a/b: No such file or directory"},
+        // A name with a line break and a terminal's escape is quoted.
+        FailureCase{"OutDirNameQuoted",
+                    [](const fs::path& d, const std::string& pw) {
+                      return createWith(pw, {"--index", "0", "--out-dir", (d / "a\nb\x1b[2J" / "c").string()});
+                    },
+                    "failed to open the output folder \"{dir}/a\\nb\\x1b[2J/c\": No such file or directory"},
         FailureCase{"ALinkAtAName",
                     [](const fs::path& d, const std::string& pw) {
                       fs::create_directory(d / "o");
@@ -397,10 +412,11 @@ INSTANTIATE_TEST_SUITE_P(
                       return createWith(pw, {"--index", "0", "--count", "2", "--out-dir", (d / "o").string()});
                     },
                     "failed to create keystore 1: {dir}/o/keystore-m_12381_3600_0_0_1.json: File exists"},
-        FailureCase{"NoFiles", [](const fs::path&, const std::string& pw) { return keystoreArgs("verify", {"--password-file", pw}); },
-                    "no keystore files given", kVerifyUsage}),
+        FailureCase{
+            "NoFiles",
+            [](const fs::path&, const std::string& pw) { return keystoreArgs("verify", {"--password-file", pw}); },
+            "no keystore files given", kVerifyUsage}),
     [](const auto& row) { return row.param.name; });
-
 
 TEST_F(Keystores, ExistingNamesAreCheckedBeforeAnyKeystoreIsMade) {
   const fs::path out = dir_ / "o";
@@ -423,7 +439,8 @@ TEST_F(Keystores, AFullFileSystemKeepsTheCompleteKeystoresAndNamesTheIndex) {
   if (!mountTmpfs(out, "size=8k,mode=0700")) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   const ProcessResult r = create({"--index", "0", "--count", "4", "--kdf", "pbkdf2", "--out-dir", out.string()});
   EXPECT_EQ(r.exitStatus, 1);
-  const std::string message = "failed to create keystore 2: " + (out / fileName(2)).string() + ": No space left on device";
+  const std::string message =
+      "failed to create keystore 2: " + (out / fileName(2)).string() + ": No space left on device";
   EXPECT_EQ(r.err, "Error: " + message + "\n" + kCreateUsage + "\n");
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
@@ -490,31 +507,41 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"WrongPassword",
                     [](const Json&, const Json&) {
                       const ProcessResult r = RunProcess(
-                          kLowCostProgram, keystoreArgs("create", {"--seed", kSeed, "--index", "0", "--kdf", "pbkdf2",
-                                                                   "--password-file", "-"}),
+                          kLowCostProgram,
+                          keystoreArgs("create",
+                                       {"--seed", kSeed, "--index", "0", "--kdf", "pbkdf2", "--password-file", "-"}),
                           PipedInput{"another password\n"});
                       return r.out;
                     },
                     "checksum mismatch (wrong password or damaged file)"},
         HostileCase{"TamperedCipher",
                     [](const Json& k, const Json&) {
-                      return changed(k, [](Json& j) {
-                        j["crypto"]["cipher"]["message"] = flipLastDigit(j["crypto"]["cipher"]["message"]);
-                      }).dump();
+                      return changed(k,
+                                     [](Json& j) {
+                                       j["crypto"]["cipher"]["message"] =
+                                           flipLastDigit(j["crypto"]["cipher"]["message"]);
+                                     })
+                          .dump();
                     },
                     "checksum mismatch (wrong password or damaged file)"},
         HostileCase{"TamperedChecksum",
                     [](const Json& k, const Json&) {
-                      return changed(k, [](Json& j) {
-                        j["crypto"]["checksum"]["message"] = flipLastDigit(j["crypto"]["checksum"]["message"]);
-                      }).dump();
+                      return changed(k,
+                                     [](Json& j) {
+                                       j["crypto"]["checksum"]["message"] =
+                                           flipLastDigit(j["crypto"]["checksum"]["message"]);
+                                     })
+                          .dump();
                     },
                     "checksum mismatch (wrong password or damaged file)"},
         HostileCase{"TamperedSalt",
                     [](const Json& k, const Json&) {
-                      return changed(k, [](Json& j) {
-                        j["crypto"]["kdf"]["params"]["salt"] = flipLastDigit(j["crypto"]["kdf"]["params"]["salt"]);
-                      }).dump();
+                      return changed(k,
+                                     [](Json& j) {
+                                       j["crypto"]["kdf"]["params"]["salt"] =
+                                           flipLastDigit(j["crypto"]["kdf"]["params"]["salt"]);
+                                     })
+                          .dump();
                     },
                     "checksum mismatch (wrong password or damaged file)"},
         // The IV is outside the checksum: the secret it gives has another
@@ -537,16 +564,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "pubkey does not match the secret key"},
         HostileCase{"DamagedPath",
-                    [](const Json& k, const Json&) { return changed(k, [](Json& j) { j["path"] = "m/12381/3600/0/0/x"; }).dump(); },
+                    [](const Json& k, const Json&) {
+                      return changed(k, [](Json& j) { j["path"] = "m/12381/3600/0/0/x"; }).dump();
+                    },
                     "path: must be empty or m/ and numbers below 2^32, separated by /"},
         HostileCase{"HugeN",
                     [](const Json& k, const Json&) {
-                      return changed(k, [](Json& j) {
-                        Json& kdf = j["crypto"]["kdf"];
-                        kdf["function"] = "scrypt";
-                        kdf["params"] = {{"dklen", 32}, {"n", std::uint64_t{1} << 40U}, {"r", 8}, {"p", 1},
-                                         {"salt", kdf["params"]["salt"]}};
-                      }).dump();
+                      return changed(k,
+                                     [](Json& j) {
+                                       Json& kdf = j["crypto"]["kdf"];
+                                       kdf["function"] = "scrypt";
+                                       kdf["params"] = {{"dklen", 32},
+                                                        {"n", std::uint64_t{1} << 40U},
+                                                        {"r", 8},
+                                                        {"p", 1},
+                                                        {"salt", kdf["params"]["salt"]}};
+                                     })
+                          .dump();
                     },
                     "crypto.kdf.params.n: needs more than 1 GiB of memory"},
         HostileCase{"HugeCount",
@@ -554,20 +588,24 @@ INSTANTIATE_TEST_SUITE_P(
                       return changed(k, [](Json& j) { j["crypto"]["kdf"]["params"]["c"] = 1U << 30U; }).dump();
                     },
                     "crypto.kdf.params.c: must be 1 to 4194304"},
-        HostileCase{"SecretZero", [](const Json& k, const Json&) { return withSecret(k, kPassword, std::string(64, '0')).dump(); },
+        HostileCase{"SecretZero",
+                    [](const Json& k, const Json&) { return withSecret(k, kPassword, std::string(64, '0')).dump(); },
                     "the secret key is zero"},
         HostileCase{"SecretIsTheGroupOrder",
                     [](const Json& k, const Json&) { return withSecret(k, kPassword, kGroupOrder).dump(); },
                     "the secret key is not below the group order"},
-        HostileCase{"DeepJson", [](const Json&, const Json&) { return std::string(5000, '[') + std::string(5000, ']'); },
+        HostileCase{"DeepJson",
+                    [](const Json&, const Json&) { return std::string(5000, '[') + std::string(5000, ']'); },
                     "nested too deeply"},
-        HostileCase{"NotJson", [](const Json&, const Json&) { return std::string("my password\n"); }, "not JSON (at byte 1)"},
+        HostileCase{"NotJson", [](const Json&, const Json&) { return std::string("my password\n"); },
+                    "not JSON (at byte 1)"},
         HostileCase{"TooLarge",
                     [](const Json& k, const Json&) {
                       return changed(k, [](Json& j) { j["description"] = std::string(70000, 'd'); }).dump();
                     },
                     "more than 65536 bytes"},
-        HostileCase{"Version3", [](const Json& k, const Json&) { return changed(k, [](Json& j) { j["version"] = 3; }).dump(); },
+        HostileCase{"Version3",
+                    [](const Json& k, const Json&) { return changed(k, [](Json& j) { j["version"] = 3; }).dump(); },
                     "version: must be 4"}),
     [](const auto& row) { return row.param.name; });
 
@@ -618,7 +656,7 @@ TEST_F(Keystores, OutputWritesANewPrivateFileOnly) {
   EXPECT_EQ(seed.out, "");
   EXPECT_EQ(readFile(dir_ / "seed.hex").size(), 65U);
   for (const fs::path& p : {key, dir_ / "seed.hex"}) {
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600U) << p;
   }
@@ -628,7 +666,8 @@ TEST_F(Keystores, OutputWritesANewPrivateFileOnly) {
   EXPECT_EQ(again.exitStatus, 1);
   EXPECT_EQ(readFile(key), accountKey(3) + "\n");
 
-  const ProcessResult bad = RunProgram(CreateArgs({"--seed", "zz", "--index", "4", "--output", (dir_ / "bad").string()}));
+  const ProcessResult bad =
+      RunProgram(CreateArgs({"--seed", "zz", "--index", "4", "--output", (dir_ / "bad").string()}));
   EXPECT_EQ(bad.exitStatus, 1);
   EXPECT_FALSE(fs::exists(dir_ / "bad"));
   const ProcessResult words =

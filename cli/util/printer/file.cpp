@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/newfile/newfile.hpp"
+#include "lib/text/text.hpp"
 
 namespace orsolan::cli::util::printer {
 
@@ -29,7 +30,7 @@ void FilePrinter::Text(std::string_view text) {
 lib::error::Status FilePrinter::WriteTo(std::string_view path) const {
   const std::string_view bytes = contents_.view();
   if (auto written = lib::newfile::WriteFile(path, {bytes.data(), bytes.size()}); !written) {
-    return lib::error::Fail(lib::error::Wrap("failed to write " + std::string(path), written.error()));
+    return lib::error::Fail(lib::error::Wrap("failed to write " + lib::text::QuoteUnlessShown(path), written.error()));
   }
   return {};
 }

@@ -103,24 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PasswordNormalisation,
     testing::Values(
         NormaliseCase{"EipPassword", std::string(kVectorPassword), std::string(kVectorPasswordNormal)},
-        NormaliseCase{"Ascii", "correct horse", "correct horse"},
-        NormaliseCase{"Empty", "", ""},
+        NormaliseCase{"Ascii", "correct horse", "correct horse"}, NormaliseCase{"Empty", "", ""},
         // Compatibility forms: the ligature "ﬁ" and full-width "Ａ".
-        NormaliseCase{"Ligature", "\xef\xac\x81le", "file"},
-        NormaliseCase{"FullWidth", "\xef\xbc\xa1", "A"},
+        NormaliseCase{"Ligature", "\xef\xac\x81le", "file"}, NormaliseCase{"FullWidth", "\xef\xbc\xa1", "A"},
         // Precomposed "é" decomposes; combining marks are put in canonical
         // order (dot below, class 220, before acute, class 230).
         NormaliseCase{"Decomposed", "caf\xc3\xa9", "cafe\xcc\x81"},
         NormaliseCase{"CanonicalOrder", "a\xcc\x81\xcc\xa3", "a\xcc\xa3\xcc\x81"},
-        NormaliseCase{"C0Removed", std::string("a\x00" "b\x01\tc\x1f", 7), "abc"},
-        NormaliseCase{"DelRemoved", "a\x7f" "b", "ab"},
-        NormaliseCase{"C1Removed", "a\xc2\x80" "b\xc2\x9f" "c", "abc"},
+        NormaliseCase{"C0Removed",
+                      std::string("a\x00"
+                                  "b\x01\tc\x1f",
+                                  7),
+                      "abc"},
+        NormaliseCase{"DelRemoved",
+                      "a\x7f"
+                      "b",
+                      "ab"},
+        NormaliseCase{"C1Removed",
+                      "a\xc2\x80"
+                      "b\xc2\x9f"
+                      "c",
+                      "abc"},
         // U+00A0 is not a control code: NFKD makes it a space.
-        NormaliseCase{"NoBreakSpaceKept", "a\xc2\xa0" "b", "a b"},
-        NormaliseCase{"LoneContinuation", "ab\x80", "", false},
-        NormaliseCase{"Truncated", "ab\xe2\x82", "", false},
-        NormaliseCase{"Overlong", "\xc0\xaf", "", false},
-        NormaliseCase{"Surrogate", "\xed\xa0\x80", "", false},
+        NormaliseCase{"NoBreakSpaceKept",
+                      "a\xc2\xa0"
+                      "b",
+                      "a b"},
+        NormaliseCase{"LoneContinuation", "ab\x80", "", false}, NormaliseCase{"Truncated", "ab\xe2\x82", "", false},
+        NormaliseCase{"Overlong", "\xc0\xaf", "", false}, NormaliseCase{"Surrogate", "\xed\xa0\x80", "", false},
         NormaliseCase{"BeyondUnicode", "\xf4\x90\x80\x80", "", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -193,10 +203,10 @@ TEST(KeystoreRoundTrip, TheJsonHasTheStandardsShape) {
 // wipe log.
 std::array<std::uint8_t, 32> derivedKeyOf(const Keystore& k, std::string_view password) {
   std::array<std::uint8_t, 32> dk{};
-  EXPECT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), k.kdf.salt.data(),
-                              static_cast<int>(k.kdf.salt.size()), static_cast<int>(k.kdf.c), EVP_sha256(), 32,
-                              dk.data()),
-            1);
+  EXPECT_EQ(
+      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), k.kdf.salt.data(),
+                        static_cast<int>(k.kdf.salt.size()), static_cast<int>(k.kdf.c), EVP_sha256(), 32, dk.data()),
+      1);
   return dk;
 }
 
@@ -253,15 +263,18 @@ TEST_P(KdfBounds, AreCheckedBeforeWork) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KdfBounds,
     testing::Values(
-        BoundsCase{"Cheap", [](KdfParams&) {}, ""},
-        BoundsCase{"Standard", [](KdfParams& p) { p.n = 262144; }, ""},
+        BoundsCase{"Cheap", [](KdfParams&) {}, ""}, BoundsCase{"Standard", [](KdfParams& p) { p.n = 262144; }, ""},
         // 128 * 8 * (2^19 + 3) bytes: just above 512 MiB, below 1 GiB.
         BoundsCase{"HalfGibibyte", [](KdfParams& p) { p.n = 1U << 19U; }, ""},
         BoundsCase{"JustOverOneGibibyte", [](KdfParams& p) { p.n = 1U << 20U; },
                    "crypto.kdf.params.n: needs more than 1 GiB of memory"},
         BoundsCase{"HugeN", [](KdfParams& p) { p.n = std::uint64_t{1} << 63U; },
                    "crypto.kdf.params.n: needs more than 1 GiB of memory"},
-        BoundsCase{"HugeNTimesR", [](KdfParams& p) { p.n = std::uint64_t{1} << 40U; p.r = 32; },
+        BoundsCase{"HugeNTimesR",
+                   [](KdfParams& p) {
+                     p.n = std::uint64_t{1} << 40U;
+                     p.r = 32;
+                   },
                    "crypto.kdf.params.n: needs more than 1 GiB of memory"},
         BoundsCase{"NotAPowerOfTwo", [](KdfParams& p) { p.n = 262143; },
                    "crypto.kdf.params.n: must be a power of two above 1"},
@@ -273,11 +286,29 @@ INSTANTIATE_TEST_SUITE_P(
         BoundsCase{"PLarge", [](KdfParams& p) { p.p = 17; }, "crypto.kdf.params.p: must be 1 to 16"},
         BoundsCase{"SaltShort", [](KdfParams& p) { p.salt.resize(15); },
                    "crypto.kdf.params.salt: must be 16 to 1024 bytes"},
-        BoundsCase{"Pbkdf2Standard", [](KdfParams& p) { p.function = Kdf::Pbkdf2; p.c = 262144; }, ""},
-        BoundsCase{"Pbkdf2Largest", [](KdfParams& p) { p.function = Kdf::Pbkdf2; p.c = 1U << 22U; }, ""},
-        BoundsCase{"Pbkdf2TooMany", [](KdfParams& p) { p.function = Kdf::Pbkdf2; p.c = (1U << 22U) + 1; },
+        BoundsCase{"Pbkdf2Standard",
+                   [](KdfParams& p) {
+                     p.function = Kdf::Pbkdf2;
+                     p.c = 262144;
+                   },
+                   ""},
+        BoundsCase{"Pbkdf2Largest",
+                   [](KdfParams& p) {
+                     p.function = Kdf::Pbkdf2;
+                     p.c = 1U << 22U;
+                   },
+                   ""},
+        BoundsCase{"Pbkdf2TooMany",
+                   [](KdfParams& p) {
+                     p.function = Kdf::Pbkdf2;
+                     p.c = (1U << 22U) + 1;
+                   },
                    "crypto.kdf.params.c: must be 1 to 4194304"},
-        BoundsCase{"Pbkdf2Zero", [](KdfParams& p) { p.function = Kdf::Pbkdf2; p.c = 0; },
+        BoundsCase{"Pbkdf2Zero",
+                   [](KdfParams& p) {
+                     p.function = Kdf::Pbkdf2;
+                     p.c = 0;
+                   },
                    "crypto.kdf.params.c: must be 1 to 4194304"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -317,11 +348,11 @@ void toScrypt(Json& j) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeystoreParse,
     testing::Values(
-        ParseCase{"AsPublished", [](Json&) {}, ""},
-        ParseCase{"NoPubkey", [](Json& j) { j.erase("pubkey"); }, ""},
+        ParseCase{"AsPublished", [](Json&) {}, ""}, ParseCase{"NoPubkey", [](Json& j) { j.erase("pubkey"); }, ""},
         ParseCase{"NoDescription", [](Json& j) { j.erase("description"); }, ""},
         ParseCase{"UnknownMemberIgnored", [](Json& j) { j["name"] = "x"; }, ""},
-        ParseCase{"UpperCaseHex", [](Json& j) { j["crypto"]["cipher"]["params"]["iv"] = "264DAA3F303D7259501C93D997D84FE6"; }, ""},
+        ParseCase{"UpperCaseHex",
+                  [](Json& j) { j["crypto"]["cipher"]["params"]["iv"] = "264DAA3F303D7259501C93D997D84FE6"; }, ""},
         ParseCase{"NotAnObject", [](Json& j) { j = Json::array(); }, "not a JSON object"},
         ParseCase{"VersionMissing", [](Json& j) { j.erase("version"); }, "version: missing"},
         ParseCase{"Version3", [](Json& j) { j["version"] = 3; }, "version: must be 4"},
@@ -344,14 +375,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "crypto.kdf.params.salt: must be 32 to 2048 hex digits, an even number"},
         ParseCase{"SaltNotHex", [](Json& j) { kdfParams(j)["salt"] = std::string(62, 'a') + "zz"; },
                   "crypto.kdf.params.salt: invalid hex character U+007A 'z'"},
-        ParseCase{"KdfMessage", [](Json& j) { j["crypto"]["kdf"]["message"] = "00"; }, "crypto.kdf.message: must be empty"},
-        ParseCase{"ScryptHugeN", [](Json& j) { toScrypt(j); kdfParams(j)["n"] = std::uint64_t{1} << 62U; },
+        ParseCase{"KdfMessage", [](Json& j) { j["crypto"]["kdf"]["message"] = "00"; },
+                  "crypto.kdf.message: must be empty"},
+        ParseCase{"ScryptHugeN",
+                  [](Json& j) {
+                    toScrypt(j);
+                    kdfParams(j)["n"] = std::uint64_t{1} << 62U;
+                  },
                   "crypto.kdf.params.n: needs more than 1 GiB of memory"},
-        ParseCase{"ScryptNNotPowerOfTwo", [](Json& j) { toScrypt(j); kdfParams(j)["n"] = 1000; },
+        ParseCase{"ScryptNNotPowerOfTwo",
+                  [](Json& j) {
+                    toScrypt(j);
+                    kdfParams(j)["n"] = 1000;
+                  },
                   "crypto.kdf.params.n: must be a power of two above 1"},
-        ParseCase{"ScryptRHuge", [](Json& j) { toScrypt(j); kdfParams(j)["r"] = std::uint64_t{1} << 33U; },
+        ParseCase{"ScryptRHuge",
+                  [](Json& j) {
+                    toScrypt(j);
+                    kdfParams(j)["r"] = std::uint64_t{1} << 33U;
+                  },
                   "crypto.kdf.params.r: too large"},
-        ParseCase{"ScryptPMissing", [](Json& j) { toScrypt(j); kdfParams(j).erase("p"); },
+        ParseCase{"ScryptPMissing",
+                  [](Json& j) {
+                    toScrypt(j);
+                    kdfParams(j).erase("p");
+                  },
                   "crypto.kdf.params.p: missing"},
         ParseCase{"ChecksumFunction", [](Json& j) { j["crypto"]["checksum"]["function"] = "sha512"; },
                   "crypto.checksum.function: must be \"sha256\""},

@@ -73,7 +73,7 @@ TEST_F(NewFile, IsWrittenWholeWithMode0600WhateverTheUmaskAndNothingElse) {
   umask(old);
   ASSERT_TRUE(written.has_value()) << written.error().Text();
   EXPECT_EQ(readAll(dir_ / "key.json"), "{\"a\": 1}\n");
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(stat((dir_ / "key.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600U);
   EXPECT_EQ(st.st_nlink, 1U);
@@ -125,7 +125,7 @@ TEST_P(NewFileFolder, OpensOnlyARealFolder) {
   const auto folder = OpenFolder(path, c.create);
   if (c.error.empty()) {
     ASSERT_TRUE(folder.has_value()) << folder.error().Text();
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
   } else {
@@ -136,33 +136,32 @@ TEST_P(NewFileFolder, OpensOnlyARealFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NewFileFolder,
-    testing::Values(
-        FolderCase{"Existing", [](const fs::path& d) { return d.string(); }, false, ""},
-        FolderCase{"ExistingWithCreate", [](const fs::path& d) { return d.string(); }, true, ""},
-        FolderCase{"Missing", [](const fs::path& d) { return (d / "new").string(); }, false,
-                   "No such file or directory"},
-        FolderCase{"MissingCreated", [](const fs::path& d) { return (d / "new").string(); }, true, ""},
-        FolderCase{"ParentMissing", [](const fs::path& d) { return (d / "no" / "new").string(); }, true,
-                   "No such file or directory"},
-        FolderCase{"AFile",
-                   [](const fs::path& d) {
-                     std::ofstream(d / "f") << "x";
-                     return (d / "f").string();
-                   },
-                   true, "Not a directory"},
-        FolderCase{"LinkToAFolder",
-                   [](const fs::path& d) {
-                     fs::create_directory(d / "real");
-                     fs::create_symlink(d / "real", d / "link");
-                     return (d / "link").string();
-                   },
-                   true, "is a symbolic link"},
-        FolderCase{"DanglingLink",
-                   [](const fs::path& d) {
-                     fs::create_symlink(d / "nowhere", d / "link");
-                     return (d / "link").string();
-                   },
-                   true, "is a symbolic link"}),
+    testing::Values(FolderCase{"Existing", [](const fs::path& d) { return d.string(); }, false, ""},
+                    FolderCase{"ExistingWithCreate", [](const fs::path& d) { return d.string(); }, true, ""},
+                    FolderCase{"Missing", [](const fs::path& d) { return (d / "new").string(); }, false,
+                               "No such file or directory"},
+                    FolderCase{"MissingCreated", [](const fs::path& d) { return (d / "new").string(); }, true, ""},
+                    FolderCase{"ParentMissing", [](const fs::path& d) { return (d / "no" / "new").string(); }, true,
+                               "No such file or directory"},
+                    FolderCase{"AFile",
+                               [](const fs::path& d) {
+                                 std::ofstream(d / "f") << "x";
+                                 return (d / "f").string();
+                               },
+                               true, "Not a directory"},
+                    FolderCase{"LinkToAFolder",
+                               [](const fs::path& d) {
+                                 fs::create_directory(d / "real");
+                                 fs::create_symlink(d / "real", d / "link");
+                                 return (d / "link").string();
+                               },
+                               true, "is a symbolic link"},
+                    FolderCase{"DanglingLink",
+                               [](const fs::path& d) {
+                                 fs::create_symlink(d / "nowhere", d / "link");
+                                 return (d / "link").string();
+                               },
+                               true, "is a symbolic link"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(NewFile, AFolderItMakesHasMode0700) {
@@ -170,7 +169,7 @@ TEST_F(NewFile, AFolderItMakesHasMode0700) {
   const auto folder = OpenFolder((dir_ / "made").string(), true);
   umask(old);
   ASSERT_TRUE(folder.has_value());
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(stat((dir_ / "made").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700U);
   // A symbolic link swapped in for the path later does not move the writes.

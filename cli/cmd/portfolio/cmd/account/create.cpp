@@ -28,7 +28,7 @@ void buildGenerateCommand() {
         if (auto done = handler::New(file).Create(cmd, args); !done) return done;
         return file.WriteTo(*output);
       },
-      .output = "hex64 lines",
+      .output = "hex64 lines file",
   });
 }
 

@@ -5,6 +5,8 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore {
 
-extern lib::command::Command createCmd;
+// Built by the group's Register, at start-up.
+extern lib::command::Command& createCmd;
+void buildCreateCommand();
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::keystore

@@ -4,19 +4,34 @@
 #include "cli/cmd/portfolio/cmd/keystore/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/verify.hpp"
 #include "cli/cmd/portfolio/root.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
+#include "cli/util/startupobject/startupobject.hpp"
 #include "cli/util/wallet/wallet.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore {
 
-lib::command::Command Command({
-    .use = "keystore",
-    .shortText = "Manage portfolio keystores",
-    .longText = "",
-    .run = {},
-});
+namespace {
+
+constinit util::startupobject::StartUpObject<lib::command::Command> slot;
+
+void buildCommand() {
+  slot.Build(lib::command::Command::Options{
+      .use = "keystore",
+      .shortText = "Manage portfolio keystores",
+      .longText = "",
+      .run = {},
+  });
+}
+
+}  // namespace
+
+constinit lib::command::Command& Command = slot.Object();
 
 lib::error::Status Register() {
-  for (auto* add : {flag::AddSeedFlag, flag::AddIndexFlag, flag::AddCountFlag, flag::AddKdfFlag,
+  buildCommand();
+  buildCreateCommand();
+  buildVerifyCommand();
+  for (auto* add : {flag::AddSeedFlag, flag::AddIndexFlag, util::rangeflag::AddCountFlag, flag::AddKdfFlag,
                     flag::AddPasswordFileFlag, flag::AddOutDirFlag}) {
     if (auto added = add(createCmd); !added) return added;
   }

@@ -6,7 +6,7 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore {
 
-extern lib::command::Command Command;
+extern lib::command::Command& Command;
 
 // Registers the flags of `create` and `verify`, hangs them under the group
 // and the group under `portfolio`.

@@ -5,6 +5,8 @@
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore {
 
-extern lib::command::Command verifyCmd;
+// Built by the group's Register, at start-up.
+extern lib::command::Command& verifyCmd;
+void buildVerifyCommand();
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::keystore

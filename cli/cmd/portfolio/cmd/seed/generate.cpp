@@ -28,7 +28,7 @@ void buildGenerateCommand() {
         if (auto done = handler::New(file).Generate(cmd, args); !done) return done;
         return file.WriteTo(*output);
       },
-      .output = "hex64 mnemonic echo",
+      .output = "hex64 mnemonic echo file",
   });
 }
 

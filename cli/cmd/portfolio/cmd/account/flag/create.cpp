@@ -6,7 +6,7 @@
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
-constexpr const char* kOutputFlag = "output";
+constexpr std::string_view kOutputFlag = "output";
 
 }  // namespace
 

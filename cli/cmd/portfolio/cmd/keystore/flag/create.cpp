@@ -1,13 +1,14 @@
 #include "cli/cmd/portfolio/cmd/keystore/flag/create.hpp"
 
 #include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
+
+#include <string>
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::flag {
 namespace {
 
-constexpr const char* kSeedFlag = "seed";
-constexpr const char* kIndexFlag = "index";
-constexpr const char* kCountFlag = "count";
+constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 constexpr const char* kKdfFlag = "kdf";
 constexpr const char* kOutDirFlag = "out-dir";
 constexpr const char* kPasswordFileFlag = "password-file";
@@ -19,11 +20,7 @@ Status AddSeedFlag(Command& c) {
 }
 
 Status AddIndexFlag(Command& c) {
-  return util::cliflag::AddPersistentIntFlag(c, kIndexFlag, 0, "index of the first account", true);
-}
-
-Status AddCountFlag(Command& c) {
-  return util::cliflag::AddPersistentIntFlag(c, kCountFlag, 1, "number of accounts, from the index on", false);
+  return util::cliflag::AddPersistentIntFlag(c, std::string(kIndexFlag), 0, "index of the first account", true);
 }
 
 Status AddKdfFlag(Command& c) {
@@ -36,13 +33,11 @@ Status AddOutDirFlag(Command& c) {
 }
 
 Status AddPasswordFileFlag(Command& c) {
-  return util::cliflag::AddPersistentStringFlag(
-      c, kPasswordFileFlag, "", "file whose first line is the password (- for standard input)", false);
+  return util::cliflag::AddPersistentStringFlag(c, kPasswordFileFlag, "",
+                                                "file whose first line is the password (- for standard input)", false);
 }
 
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
-Result<std::int64_t> GetIndexFlagValue(Command& c) { return c.Flags().GetInt(kIndexFlag); }
-Result<std::int64_t> GetCountFlagValue(Command& c) { return c.Flags().GetInt(kCountFlag); }
 Result<std::string> GetKdfFlagValue(Command& c) { return c.Flags().GetString(kKdfFlag); }
 Result<std::string> GetOutDirFlagValue(Command& c) { return c.Flags().GetString(kOutDirFlag); }
 Result<std::string> GetPasswordFileFlagValue(Command& c) { return c.Flags().GetString(kPasswordFileFlag); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
@@ -15,19 +16,19 @@ using lib::command::Command;
 using lib::error::Result;
 using lib::error::Status;
 
-// create: --seed and --index (required), --count, --kdf, --password-file,
-// --out-dir.
+// The index flag's name, for the range that --count makes with it
+// (cli/util/rangeflag, which registers --count).
+inline constexpr std::string_view kIndexFlag = "index";
+
+// create: --seed and --index (required), --kdf, --password-file, --out-dir.
 [[nodiscard]] Status AddSeedFlag(Command& c);
 [[nodiscard]] Status AddIndexFlag(Command& c);
-[[nodiscard]] Status AddCountFlag(Command& c);
 [[nodiscard]] Status AddKdfFlag(Command& c);
 [[nodiscard]] Status AddOutDirFlag(Command& c);
 // create and verify.
 [[nodiscard]] Status AddPasswordFileFlag(Command& c);
 
 [[nodiscard]] Result<std::string> GetSeedFlagValue(Command& c);
-[[nodiscard]] Result<std::int64_t> GetIndexFlagValue(Command& c);
-[[nodiscard]] Result<std::int64_t> GetCountFlagValue(Command& c);
 [[nodiscard]] Result<std::string> GetKdfFlagValue(Command& c);
 [[nodiscard]] Result<std::string> GetOutDirFlagValue(Command& c);
 [[nodiscard]] Result<std::string> GetPasswordFileFlagValue(Command& c);

@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -7,16 +6,16 @@
 #include "cli/cmd/portfolio/cmd/keystore/handler/handler.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/handler/password.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/handler/work.hpp"
+#include "cli/util/rangeflag/rangeflag.hpp"
 #include "cli/util/secretinput/seed.hpp"
 #include "cli/util/wallet/wallet.hpp"
-#include "lib/bls/bls.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/keystore/keystore.hpp"
 #include "lib/newfile/newfile.hpp"
 #include "lib/parallel/parallel.hpp"
 #include "lib/secret/secret.hpp"
+#include "lib/text/text.hpp"
 #include "orsolan.hpp"
-
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::handler {
 namespace {
@@ -44,8 +43,11 @@ Result<SecretKey> accountKey(std::span<const std::uint8_t> seed, std::int64_t in
   return scheme == AccountScheme::kStandard ? CreateStandardAccount(seed, index) : CreateAccount(seed, index);
 }
 
+// The file's path as messages and result lines show it: as it is, or
+// quoted when it holds a character that is not printable (a line break, a
+// terminal's escape), so that neither a line nor a terminal is broken.
 std::string pathIn(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+  return lib::text::QuoteUnlessShown(folder.ends_with('/') ? folder + name : folder + "/" + name);
 }
 
 std::string indexContext(std::int64_t index) { return "failed to create keystore " + std::to_string(index); }
@@ -57,12 +59,11 @@ struct Made {
 };
 
 Result<Made> makeKeystore(std::span<const std::uint8_t> seed, AccountScheme scheme, std::int64_t index,
-                          std::string_view password, const lib::keystore::KdfParams& params) {
+                          std::string_view password,
+                          const lib::keystore::KdfParams& params) {
   const auto key = accountKey(seed, index, scheme);
   if (!key) return Fail(Wrap("failed to create account", key.error()));
-  const auto blsKey = lib::bls::SecretKeyFromBytes(key->span());
-  if (!blsKey) return Fail(blsKey.error());
-  const auto pubkey = lib::bls::PublicKeyOf(*blsKey);
+  const auto pubkey = PublicKeyOf(*key);
   if (!pubkey) return Fail(pubkey.error());
   auto keystore = lib::keystore::Encrypt(*key, password, params, *pubkey, pathOf(index, scheme));
   if (!keystore) return Fail(keystore.error());
@@ -72,10 +73,10 @@ Result<Made> makeKeystore(std::span<const std::uint8_t> seed, AccountScheme sche
 }  // namespace
 
 Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
-  const auto index = flag::GetIndexFlagValue(cmd);
-  if (!index) return Fail(index.error());
-  const auto count = flag::GetCountFlagValue(cmd);
-  if (!count) return Fail(count.error());
+  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
+  if (!range) return Fail(range.error());
+  const std::int64_t index = range->first;
+  const std::int64_t count = range->count;
   const auto kdfName = flag::GetKdfFlagValue(cmd);
   if (!kdfName) return Fail(kdfName.error());
   const auto outDir = flag::GetOutDirFlagValue(cmd);
@@ -92,11 +93,7 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
   } else if (*kdfName != "scrypt") {
     return Fail("invalid kdf: must be scrypt or pbkdf2");
   }
-  if (*count < 1) return Fail("invalid count: must be at least 1");
-  if (*index >= 0 && *count - 1 > std::numeric_limits<std::int64_t>::max() - *index) {
-    return Fail("invalid count: the last index is too large");
-  }
-  if (*count > 1 && outDir->empty()) return Fail("a count above 1 needs --out-dir");
+  if (count > 1 && outDir->empty()) return Fail("a count above 1 needs --out-dir");
   const bool fromWords = util::wallet::WordsGiven(cmd);
   const AccountScheme scheme = fromWords ? AccountScheme::kStandard : AccountScheme::kWallet;
   if (fromWords && *passwordFile == kFromStandardInput) {
@@ -130,24 +127,24 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
     seedBytes = std::move(*decoded);
   }
   const lib::secret::Bytes* seed = &seedBytes;
-  // The derivation's checks of the seed and of the first and last index, so
-  // that none of them fails after the first keystore is written.
-  for (const std::int64_t at : {*index, *index + *count - 1}) {
-    if (const auto key = accountKey(seed->span(), at, scheme); !key) {
-      return Fail(Wrap("failed to create account", key.error()));
-    }
+  // The derivation's check of the seed, so that it does not fail after the
+  // folder is made (the range was checked with the flags).
+  if (const auto key = accountKey(seed->span(), index, scheme); !key) {
+    return Fail(Wrap("failed to create account", key.error()));
   }
 
   // Every name is checked before anything is derived.
   std::optional<lib::newfile::Folder> folder;
   if (!outDir->empty()) {
     auto opened = lib::newfile::OpenFolder(*outDir, true);
-    if (!opened) return Fail(Wrap("failed to open the output folder " + *outDir, opened.error()));
+    if (!opened) {
+      return Fail(Wrap("failed to open the output folder " + lib::text::QuoteUnlessShown(*outDir), opened.error()));
+    }
     folder = std::move(*opened);
-    for (std::int64_t i = 0; i < *count; ++i) {
-      const std::string name = fileNameOf(*index + i, scheme);
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::string name = fileNameOf(index + i, scheme);
       if (auto absent = lib::newfile::CheckAbsent(*folder, name); !absent) {
-        return Fail(Wrap(indexContext(*index + i), Wrap(pathIn(*outDir, name), absent.error())));
+        return Fail(Wrap(indexContext(index + i), Wrap(pathIn(*outDir, name), absent.error())));
       }
     }
   }
@@ -156,20 +153,19 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
   if (!password) return Fail(password.error());
 
   const lib::keystore::KdfParams params = lib::keystore::DefaultKdfParams(kdf);
-  const auto total = static_cast<std::uint64_t>(*count);
+  const auto total = static_cast<std::uint64_t>(count);
   const unsigned workers = WorkerCount(lib::keystore::KdfMemory(params), total);
   Progress progress(total);
-  const auto first = *index;
   return lib::parallel::RunInOrder<Made>(
       total, workers,
       [&](std::uint64_t i) -> Result<Made> {
-        const auto at = first + static_cast<std::int64_t>(i);
+        const auto at = index + static_cast<std::int64_t>(i);
         auto made = makeKeystore(seed->span(), scheme, at, password->view(), params);
         if (!made) return Fail(Wrap(indexContext(at), made.error()));
         return made;
       },
       [&](std::uint64_t i, Made& made) -> Status {
-        const auto at = first + static_cast<std::int64_t>(i);
+        const auto at = index + static_cast<std::int64_t>(i);
         if (!folder) {
           if (auto printed = printer.JSON(made.json); !printed) return Fail(Wrap(indexContext(at), printed.error()));
           progress.Done(i + 1);

@@ -14,6 +14,7 @@
 #include "lib/hex/hex.hpp"
 #include "lib/keystore/keystore.hpp"
 #include "lib/parallel/parallel.hpp"
+#include "lib/text/text.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore::handler {
 namespace {
@@ -103,10 +104,12 @@ Status Keystore::Verify(lib::command::Command& cmd, const std::vector<std::strin
       },
       [&](std::uint64_t i, Outcome& outcome) -> Status {
         if (!outcome.verified) {
-          failures.push_back(args[i] + ": " + outcome.text);
+          failures.push_back(lib::text::QuoteUnlessShown(args[i]) + ": " + outcome.text);
         } else {
           progress.Clear();
-          printer.Text(outcome.text + " " + args[i]);
+          // A path shown as it is, or quoted when it holds a character that
+          // would break the line or reach a terminal raw.
+          printer.Text(outcome.text + " " + lib::text::QuoteUnlessShown(args[i]));
         }
         progress.Done(i + 1);
         return {};
@@ -114,8 +117,8 @@ Status Keystore::Verify(lib::command::Command& cmd, const std::vector<std::strin
   if (!run) return run;
   if (failures.size() == 1) return Fail(Wrap("failed to verify keystore", lib::error::Error(failures[0])));
   if (!failures.empty()) {
-    std::string text = "failed to verify " + std::to_string(failures.size()) + " of " + std::to_string(args.size()) +
-                       " keystores: ";
+    std::string text =
+        "failed to verify " + std::to_string(failures.size()) + " of " + std::to_string(args.size()) + " keystores: ";
     for (std::size_t i = 0; i < failures.size(); ++i) text += (i == 0 ? "" : "; ") + failures[i];
     return Fail(std::move(text));
   }

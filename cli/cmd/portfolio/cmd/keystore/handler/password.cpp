@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/keystore/keystore.hpp"
+#include "lib/text/text.hpp"
 
 #include "cli/util/secretinput/secretinput.hpp"
 
@@ -19,7 +20,8 @@ Result<lib::secret::String> readRaw(std::string_view passwordFile, bool confirm)
   if (!passwordFile.empty()) {
     auto line = util::secretinput::ReadLineFromFile(passwordFile);
     if (!line) {
-      const std::string from = passwordFile == kFromStandardInput ? "standard input" : std::string(passwordFile);
+      const std::string from =
+          passwordFile == kFromStandardInput ? "standard input" : lib::text::QuoteUnlessShown(passwordFile);
       return Fail(Wrap("failed to read the password from " + from, line.error()));
     }
     return line;

@@ -41,7 +41,8 @@ std::uint64_t readNumber(const char* path) {
 std::uint64_t AvailableMemory() {
   std::uint64_t available = meminfoField("MemAvailable:");
   if (available == 0) {
-    available = static_cast<std::uint64_t>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    available =
+        static_cast<std::uint64_t>(sysconf(_SC_AVPHYS_PAGES)) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   }
   const std::uint64_t limit = readNumber("/sys/fs/cgroup/memory.max");
   if (limit != 0) {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kMnemonicFlag = "mnemonic";
 constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
-constexpr const char* kOutputFlag = "output";
+constexpr std::string_view kOutputFlag = "output";
 
 }  // namespace
 
