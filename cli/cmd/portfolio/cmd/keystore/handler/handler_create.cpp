@@ -59,8 +59,7 @@ struct Made {
 };
 
 Result<Made> makeKeystore(std::span<const std::uint8_t> seed, AccountScheme scheme, std::int64_t index,
-                          std::string_view password,
-                          const lib::keystore::KdfParams& params) {
+                          std::string_view password, const lib::keystore::KdfParams& params) {
   const auto key = accountKey(seed, index, scheme);
   if (!key) return Fail(Wrap("failed to create account", key.error()));
   const auto pubkey = PublicKeyOf(*key);
