@@ -27,6 +27,7 @@
 #include "lib/bls/bls.hpp"
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/eip2333/mod_r.hpp"
+#include "lib/hex/hex.hpp"
 #include "lib/sha256/compress.hpp"
 #include "lib/sha256/sha256.hpp"
 #include "orsolan.hpp"
@@ -52,31 +53,16 @@ constexpr std::string_view kFloorCounter = "ns_per_block";
   std::exit(EXIT_FAILURE);
 }
 
+// Hex of the known answers, with or without a 0x prefix, through the
+// project's codec, as the tests read them.
 std::vector<std::uint8_t> FromHex(std::string_view hex) {
   if (hex.starts_with("0x")) hex.remove_prefix(2);
-  const auto nibble = [hex](char c) -> std::uint8_t {
-    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-    Refuse("bad hex in vector data: " + std::string(hex));
-  };
-  if (hex.size() % 2 != 0) Refuse("odd hex in vector data: " + std::string(hex));
-  std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    out.push_back(static_cast<std::uint8_t>(nibble(hex[i]) << 4U | nibble(hex[i + 1])));
-  }
-  return out;
+  const auto decoded = orsolan::lib::hex::Decode(hex);
+  if (!decoded) Refuse("bad hex in vector data: " + decoded.error().Text());
+  return {decoded->span().begin(), decoded->span().end()};
 }
 
-std::string ToHex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4U]);
-    out.push_back(kDigits[b & 0xFU]);
-  }
-  return out;
-}
+std::string ToHex(std::span<const std::uint8_t> bytes) { return orsolan::lib::hex::EncodeToString(bytes); }
 
 nlohmann::json Load(const char* name) {
   try {
@@ -227,7 +213,7 @@ void DeriveChildSkFallback(benchmark::State& state) {
 void HkdfModR(benchmark::State& state) {
   const std::span<const std::uint8_t> ikm(timedAccount.seed);
   for (auto _ : state) {
-    auto sk = orsolan::lib::eip2333::HkdfModR(ikm);
+    auto sk = orsolan::lib::eip2333::HkdfModRDraft(ikm);
     benchmark::DoNotOptimize(sk.data());
   }
 }

@@ -156,7 +156,7 @@ void ExpandOrsolan(benchmark::State& state) {
   const std::array<std::uint8_t, 32> prk{9};
   std::vector<std::uint8_t> out(kLamportSize);
   for (auto _ : state) {
-    if (!sha::HkdfExpand(prk, {}, out)) std::abort();
+    sha::HkdfExpand(prk, {}, std::span<std::uint8_t, kLamportSize>(out.data(), kLamportSize));
     benchmark::DoNotOptimize(out.data());
   }
 }

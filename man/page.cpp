@@ -77,6 +77,123 @@ prints
 .B \-
 as it prints any other seed text.
 .PP
+.B portfolio seed recover
+reads a mnemonic from standard input, by the same one-line rules (at a
+terminal after the prompt
+.RB \(lq "Mnemonic: " \(rq,
+without echo), and prints its seed as
+.B portfolio seed generate
+prints one: it undoes
+.BR "portfolio seed generate \-\-mnemonic" .
+Words are read as typed: in any case, with any white space between them, and
+in Unicode compatibility form (NFKD).
+A word not in the list is an error that gives its position and, when one list
+word begins with the same four letters, that word; so are a count of words
+other than 12, 15, 18, 21 or 24 and a wrong checksum.
+.PP
+There are two kinds of words, and nothing in the words tells them apart.
+Words that
+.B portfolio seed generate \-\-mnemonic
+wrote are a seed of this tool: recover the seed with
+.BR "portfolio seed recover" ,
+then give it with
+.BR \-\-seed .
+Words made by another validator tool, or meant for one, are a standard
+wallet: give them to
+.BR "portfolio account create" ,
+.B portfolio account pubkey
+or
+.B portfolio keystore create
+with
+.B \-\-words \-
+(the words on standard input, as for
+.BR "seed recover" ),
+and its BIP-39 passphrase, if it has one, with
+.B \-\-passphrase\-file
+.IR file ,
+the first line of that file.
+The key is then that of m/12381/3600/\fIindex\fR/0/0 of the words' BIP-39 seed
+by the current EIP-2333, as the field's other tools derive it.
+Keystores made from words carry that path, in their JSON and in their file
+names
+.RI (keystore\-m_12381_3600_ index _0_0.json).
+Exactly one of
+.B \-\-seed
+and
+.B \-\-words
+is given.
+.B portfolio keystore create
+encrypts the secret keys of accounts
+.I index
+to
+.IR index + count \-1
+into EIP-2335 keystores (version 4): scrypt (n 262144, r 8, p 1) or, with
+.BR "\-\-kdf pbkdf2" ,
+PBKDF2-HMAC-SHA256 (c 262144), each keystore with its own random salt, IV and
+UUID, AES-128-CTR and a SHA-256 checksum.
+Without
+.B \-\-out\-dir
+the one keystore is written to standard output as JSON.
+With
+.BI \-\-out\-dir " dir"
+each goes to
+.IR dir /keystore\-m_12381_3600_0_0_ index .json,
+and standard output gets one line per file in index order: the public key (96
+hexadecimal digits), a space and the file's path.
+The folder is made with mode 0700 if it is missing; every name is checked
+first, and one that exists is an error; each file is created exclusively with
+mode 0600 under a temporary name, synced, and given its name without replacing
+anything, so it is complete or absent; no symbolic link is followed, neither
+at a name nor at the folder.
+The key derivations run on all usable CPUs, as many at once as fit in half of
+the available memory (256 MiB per scrypt); with more than one keystore and
+standard error a terminal, a progress line is shown there.
+.PP
+The password is never a flag's value:
+.BI \-\-password\-file " file"
+takes the first line of the file (by the rules of
+.BR "\-\-seed \-" ;
+.B \-
+is standard input, which the seed cannot also be read from), and without it
+the password is typed at the controlling terminal with echo off, after the
+prompts
+.RB \(lq "Password: " \(rq
+and, for
+.BR create ,
+.RB \(lq "Repeat password: " \(rq;
+two that differ write nothing.
+With neither a file nor a terminal, the command fails before it reads
+anything.
+The password is normalised as EIP-2335 says (NFKD, then the control codes
+U+0000 to U+001F, U+007F and U+0080 to U+009F removed); text that is not
+valid UTF-8 is refused, and
+.B create
+refuses fewer than 8 characters.
+.PP
+.B portfolio keystore verify
+decrypts each file given, checks the checksum (in constant time), that the
+secret key is not zero and below the group order, and that its public key is
+the file's
+.BR pubkey ,
+and writes the same line as
+.B create
+for each file verified.
+A file fails with its name and the reason; all are reported together, and the
+status is 1 if any failed.
+Files are read up to 65536 bytes and parsed strictly; KDF parameters beyond
+the bounds are refused before any work: dklen 32, scrypt n a power of two, r
+at most 32, p at most 16 and at most 1 GiB of memory, PBKDF2 c at most
+4194304.
+.PP
+.BI \-\-output " file"
+on
+.B portfolio seed generate
+and
+.B portfolio account create
+writes the result to a new file instead of standard output, with the care
+of a keystore file: mode 0600 whatever the umask, never replacing anything,
+complete or absent.
+.PP
 A result is one line on standard output.
 On an error,
 .B orsolan\-cli
@@ -99,8 +216,17 @@ shows the same help.
 .BR \-v )
 writes
 .RI \(lqorsolan\-cli\~version\~ version \(rq.
-The tool reads no files (standard input only for
-.BR "\-\-seed \-" ),
+The tool reads no files but a password file, a passphrase file
+.RB ( \-\-passphrase\-file )
+and the keystores given to
+.B keystore verify
+(and standard input for
+.BR "\-\-seed \-" ,
+.B "\-\-words \-"
+and
+.BR "seed recover" ),
+writes none but keystores and the file of
+.BR \-\-output ,
 keeps no state between runs and uses no network: the mnemonic is the seed in
 words, and any account key can be derived again from the seed and the index.
 It has no environment variables of its own.
@@ -121,7 +247,8 @@ The command succeeded, or help was shown.
 Any error: an unknown command or flag, a missing required flag, a value that
 cannot be used (a seed that is not hexadecimal or is too short, an index that
 is not an integer or is out of range), a seed that cannot be read from
-standard input, a standard output that could not be
+standard input, a password that cannot be read or is refused, a keystore
+that fails verification, a file that cannot be written, a standard output that could not be
 written (a full disk, a closed stream or pipe), reported on standard error as
 .RI \(lqError:\~write\~error:\~ reason \(rq
 after anything else the command wrote there, a lack of memory
@@ -129,6 +256,21 @@ after anything else the command wrote there, a lack of memory
 or a failure to set up the BLS library
 at start-up, which is reported on standard error as a line stamped with the
 local date and time.
+.SH ENVIRONMENT
+.B orsolan\-cli
+has no environment variables of its own. As the process starts, the libraries
+it is built on read these:
+.TP
+.B GLIBC_TUNABLES
+the C library's tuning of its allocator and other parts;
+.TP
+.BR LD_LIBRARY_PATH ", " LD_PRELOAD
+the loader's search path and extra libraries, in a dynamically linked build
+(LD_PRELOAD loads other code into the process);
+.TP
+.B OPENSSL_ia32cap
+OpenSSL's CPU feature mask, which selects the machine instructions it uses but
+not its results.
 .SH COMPATIBILITY
 Keys made with
 .B orsolan\-cli
@@ -160,6 +302,11 @@ from different bytes.
 .PP
 To recover an account, keep the seed (or its mnemonic, which is the same 32
 bytes in words) and the index, and use this tool.
+.PP
+A standard wallet
+.RB ( "\-\-words \-" )
+has none of these differences: its keys are those of the other tools from the
+same words, passphrase and index.
 .SH SECURITY
 A seed is the secret from which every account key follows, and the command
 line is not a private place:
@@ -234,8 +381,19 @@ If a seed must go on the command line, leave the line out of the history (in
 bash with HISTCONTROL=ignorespace, in zsh with setopt HIST_IGNORE_SPACE, and
 in fish always, by starting the line with a space).
 Results are secrets too: a mnemonic or a key written to a terminal stays in
-its scroll-back, and one redirected to a file is as safe as that file.
+its scroll-back, and one redirected to a file is as safe as that file;
+.B \-\-output
+makes a file only you can read, whatever the umask.
 .SH EXAMPLES
+Keystores of accounts 0 to 63 under the password in the first line of
+pw.txt, then their check:
+.PP
+.EX
+orsolan\-cli portfolio keystore create \-\-seed \- \-\-index 0 \-\-count 64 \e
+  \-\-out\-dir keys \-\-password\-file pw.txt <seed.hex
+orsolan\-cli portfolio keystore verify \-\-password\-file pw.txt keys/*.json
+.EE
+.PP
 A new seed in a file that only you can read (umask 077 before the file is
 made), and its mnemonic:
 .PP
@@ -249,6 +407,21 @@ The secret key of account 0, into a file of its own:
 .EX
 (umask 077 &&
   orsolan\-cli portfolio account create \-\-seed \- \-\-index 0 <seed.hex >key0.hex)
+.EE
+.PP
+The seed of a mnemonic written down from
+.BR "seed generate \-\-mnemonic" ,
+typed at the prompt:
+.PP
+.EX
+(umask 077 && orsolan\-cli portfolio seed recover >seed.hex)
+.EE
+.PP
+The signing key of validator 0 of another tool's mnemonic, typed at the
+prompt, with its passphrase in a file:
+.PP
+.EX
+orsolan\-cli portfolio account create \-\-words \- \-\-passphrase\-file pass.txt \-\-index 0
 .EE
 .PP
 The secret key of account 1 from a seed typed at the prompt, which is not
@@ -265,6 +438,16 @@ orsolan\-cli portfolio account pubkey \-\-seed \- \-\-index 0 \-\-count 10 <seed
 .EE
 )roff";
 
+// Last, as is usual.
+constexpr const char* kSeeAlso = R"roff(.SH SEE ALSO
+.BR ps (1),
+.BR proc (5)
+(what other users see of a command line),
+.BR getrandom (2)
+(where new seeds come from),
+.BR umask (1p).
+)roff";
+
 }  // namespace
 
 std::string OrsolanCliPage(lib::command::Command& root, const PageInfo& info) {
@@ -272,13 +455,16 @@ std::string OrsolanCliPage(lib::command::Command& root, const PageInfo& info) {
   page.append(".\\\" The manual page of orsolan-cli, generated from its command tree.\n");
   page.append(".TH ORSOLAN\\-CLI 1 ").append(info.date).append(" \"orsolan\\-cli ");
   page.append(Escape(info.version)).append("\" \"User Commands\"\n");
-  // No hyphenation and a ragged right margin: command names and flags stay whole.
-  page.append(".nh\n.ad l\n");
+  // No hyphenation and a ragged right margin: command names, flags and paths
+  // stay whole. The man macros turn hyphenation back on at every paragraph
+  // to the mode in register HY, so that is set to none as well as .nh.
+  page.append(".nh\n.nr HY 0\n.ad l\n");
   page.append(kName);
   page.append(".SH SYNOPSIS\n").append(Synopsis(root)).append(kHelpSynopsis);
   page.append(".SH DESCRIPTION\n").append(Paragraphs(root.Long())).append(".PP\n").append(kDescription);
   page.append(".SH COMMANDS\n").append(CommandsSection(root));
   page.append(kAfterCommands);
+  page.append(kSeeAlso);
   return page;
 }
 

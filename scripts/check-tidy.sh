@@ -53,6 +53,7 @@ check() {
 }
 export -f check
 export tidy dir src logs
+# shellcheck disable=SC2016  # the file name is expanded by the inner shell
 printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 1 bash -c 'check "$0"'
 
 failed=$(find "$logs" -name '*.failed' | wc -l)

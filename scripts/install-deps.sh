@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the Debian packages the build and the tests need,
-# and only those that are missing.
+# Installs, with apt-get, the Debian packages the build of the program needs
+# (with --test: those of the tests, the benchmarks and every stage of the
+# test command too), and only those that are missing. As root it runs
+# apt-get itself, as another user through sudo; without sudo it names the
+# packages to install as root and fails.
 set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config lld
-  libssl-dev nlohmann-json3-dev libutf8proc-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev
 )
 if [ "${1:-}" = "--test" ]; then
+  # GoogleTest and GoogleMock for the tests, Google Benchmark for bench/.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev)
   read -r -a extra <<<"${ORSOLAN_TEST_PACKAGES:-}"
   packages+=("${extra[@]}")
   # Completion in each shell, rendering the manual page, and the Debian
@@ -25,7 +29,7 @@ if [ "${1:-}" = "--test" ]; then
   # (scripts/check-arm64.sh); dpkg-shlibdeps reads the dependencies of a
   # dynamically linked arm64 program from the arm64 runtime packages.
   packages+=(g++-aarch64-linux-gnu qemu-user-static lintian
-    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64 libstdc++6:arm64)
+    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64 libsodium-dev:arm64 libstdc++6:arm64)
 fi
 
 missing=()
@@ -36,9 +40,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "installing: ${missing[*]}" >&2
 sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+    echo "install-deps: there is no sudo here; as root, run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
+echo "install-deps: installing ${missing[*]} (apt-get${sudo:+ through sudo}; this takes a while)" >&2
 # Packages of another architecture need it added first (before the update,
 # which then fetches its package lists too).
 for p in "${missing[@]}"; do

@@ -19,8 +19,9 @@ extern lib::command::Command& RootCmd;
 // Builds RootCmd (the first step of start-up, before any module registers).
 void buildRootCommand();
 
-// Set once at start-up, before any command module registers itself, and
-// never replaced.
+// Set once at start-up, before any command module registers itself. The
+// program never replaces it; tests and the dispatch fuzz target do, to
+// capture what a run prints.
 extern std::unique_ptr<util::printer::Printer> ResultPrinter;
 
 // Creates ResultPrinter (the first step of start-up).

@@ -13,8 +13,10 @@
 // temporary children before it returns, so Execute may be called again in
 // the same process, though not from inside a run operation. Values given on
 // the command line may be secrets: the library wipes its copies of the words
-// and of text values when it lets go of them. Nothing here throws; not
-// thread-safe.
+// and of text values when it lets go of them. Nothing here throws but
+// std::bad_alloc from building texts and trees; Execute catches it, and any
+// exception a run operation lets out, and ends the invocation with an error
+// ("out of memory" for the first). Not thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +60,9 @@ class FlagSet {
   [[nodiscard]] Status AddInt(std::string name, std::int64_t defaultValue, std::string usage, char shorthand = 0);
   [[nodiscard]] Status AddBool(std::string name, bool defaultValue, std::string usage, char shorthand = 0);
   [[nodiscard]] Status MarkRequired(std::string_view name);
+  // Marks `name` required unless `other` (a flag of the same set or one it
+  // inherits by the time it is checked) is given.
+  [[nodiscard]] Status MarkRequiredUnless(std::string_view name, std::string_view other);
 
   [[nodiscard]] const Flag* Lookup(std::string_view name) const;
   [[nodiscard]] Flag* Lookup(std::string_view name);

@@ -25,14 +25,7 @@ std::unexpected<error::Error> rangeError(std::string_view text) {
 
 // The value of c as a digit in base, or base itself when it is none.
 unsigned digitValue(char c, unsigned base) noexcept {
-  unsigned d = base;
-  if (c >= '0' && c <= '9') {
-    d = static_cast<unsigned>(c - '0');
-  } else if (c >= 'a' && c <= 'f') {
-    d = static_cast<unsigned>(c - 'a') + 10U;
-  } else if (c >= 'A' && c <= 'F') {
-    d = static_cast<unsigned>(c - 'A') + 10U;
-  }
+  const unsigned d = text::HexDigitValue(c);  // bases go up to 16
   return d < base ? d : base;
 }
 

@@ -8,8 +8,10 @@
 // public-key hash, but the two chains are independent of each other, chunk
 // i can be hashed as soon as T(i+1) of its chain exists, and public-key block
 // k needs only digests 2k and 2k+1. The compression kernels advance up to
-// four independent chaining values at little more than the cost of one, so
-// each step of the schedule below runs what is ready side by side:
+// four independent chaining values in one call, which costs less than that
+// many calls where the CPU's SHA unit has room for them (compress.hpp gives
+// the measured figures of two kinds of CPU), so each step of the schedule
+// below runs what is ready side by side:
 //
 //   - while the chains run, every compression of one chain is paired with the
 //     same compression of the other, and beside them the next public-key
@@ -26,6 +28,7 @@
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/secret/secret.hpp"
 #include "lib/sha256/compress.hpp"
+#include "lib/sha256/hmac.hpp"
 #include "lib/sha256/sha256.hpp"
 
 namespace orsolan::lib::eip2333 {
@@ -42,9 +45,9 @@ constexpr std::size_t kPkDataBlocks = kPkSize / sha256::kBlockSize;
 static_assert(kPkSize % sha256::kBlockSize == 0, "the public key fills whole blocks, then one of padding");
 static_assert(kLamportChunkSize == kHashSize, "a chunk's digest takes the chunk's place");
 
-constexpr std::uint8_t kInnerPad = 0x36;
-constexpr std::uint8_t kOuterPad = 0x5c;
-constexpr std::size_t kLengthOffset = sha256::kBlockSize - 8;
+using sha256::detail::kInnerPad;
+using sha256::detail::kLengthOffset;
+using sha256::detail::kOuterPad;
 
 // Lanes per step: while the chains run, their two and one more; after them,
 // the public key's and one chunk's.

@@ -1,6 +1,10 @@
-// Error values shared by every module: an Error carries one line of text, and
-// Result<T> is either a value or an Error. Context is added on the way out with
-// Wrap, which yields "<context>: <cause>". Nothing here throws.
+// Error values shared by every module: an Error carries its text (one line,
+// except where a caller adds more, as the unknown-command error does with its
+// suggestions), and Result<T> is either a value or an Error. Context is added
+// on the way out with Wrap, which yields "<context>: <cause>". Making or
+// wrapping an Error allocates its text, so it may throw std::bad_alloc, which
+// lib/command's Execute and the program's ExecuteWith turn into an error;
+// nothing else here throws.
 #pragma once
 
 #include <expected>

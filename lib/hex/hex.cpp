@@ -21,13 +21,8 @@ struct Digit {
 };
 
 constexpr Digit digitOf(char c) noexcept {
-  const std::uint32_t b = static_cast<unsigned char>(c);
-  const std::uint32_t decimal = b - 0x30U;  // '0'..'9' to 0..9
-  const std::uint32_t letter = (b | 0x20U) - 0x61U;  // 'a'..'f' and 'A'..'F' to 0..5
-  // The subtractions wrap below their range to values of 2^31 and more.
-  const std::uint32_t isDecimal = lessMask(decimal, 10U) & ~(0U - (decimal >> 31U));
-  const std::uint32_t isLetter = lessMask(letter, 6U) & ~(0U - (letter >> 31U));
-  return {(decimal & isDecimal) | ((letter + 10U) & isLetter), ~(isDecimal | isLetter) & 1U};
+  const std::uint32_t v = text::HexDigitValue(c);  // 16 for anything else
+  return {v & 0xFU, v >> 4U};
 }
 
 // The lower-case digit of a nibble: '0' + n, and 39 more from 'a' on.

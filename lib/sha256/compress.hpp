@@ -2,10 +2,13 @@
 // derivation: one chain of blocks, or up to kMaxLanes independent chaining
 // values advanced together in one instruction stream.
 //
-// One compression with the CPU's SHA instructions is bound by the latency of
-// its round instruction, which issues several times faster than its result
-// is ready; independent compressions interleaved fill that gap, so two cost
-// little more than one. Which code runs is chosen once, on first use, from
+// Where one compression with the CPU's SHA instructions is bound by the
+// latency of its round instruction, independent compressions interleaved
+// fill the wait; where it is bound by the SHA unit's throughput, they gain
+// little. Measured (bench/README.md, CompressLanes/N, one call): on an AMD
+// EPYC (Zen 4, family 25 model 17) two lanes cost 1.17 times one lane and
+// four 2.45 times; on an Intel Xeon (family 6 model 207) two cost 1.73
+// times one and four 4.03 times. Which code runs is chosen once, on first use, from
 // the CPU's features: the SHA-NI kernels where SHA-NI, SSSE3 and SSE4.1 are
 // all present, else OpenSSL's block function (one lane after another). Both
 // take the same time for every input: no branch or memory access depends on

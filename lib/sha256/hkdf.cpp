@@ -39,11 +39,4 @@ void detail::ExpandChecked(std::span<const std::uint8_t> prk, std::span<const st
   }
 }
 
-error::Status HkdfExpand(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
-                         std::span<std::uint8_t> out) {
-  if (out.size() > kMaxHkdfSize) return error::Fail("HKDF-SHA256 cannot give more than 8160 bytes");
-  detail::ExpandChecked(prk, info, out);
-  return {};
-}
-
 }  // namespace orsolan::lib::sha256

@@ -18,13 +18,9 @@ inline constexpr std::size_t kMaxHkdfSize = 255 * kDigestSize;
 // HKDF-Extract(salt, ikm) into prk. An empty salt stands for 32 zero bytes.
 void HkdfExtract(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm, DigestOut prk) noexcept;
 
-// HKDF-Expand(prk, info, out.size()) into out. Fails with "HKDF-SHA256 cannot
-// give more than 8160 bytes", leaving out untouched, when out is longer.
-[[nodiscard]] error::Status HkdfExpand(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
-                                       std::span<std::uint8_t> out);
-
 namespace detail {
-// HKDF-Expand into an output whose size has already been checked.
+// HKDF-Expand into an output whose size has already been checked (at most
+// kMaxHkdfSize); the tests reach it for lengths chosen at run time.
 void ExpandChecked(std::span<const std::uint8_t> prk, std::span<const std::uint8_t> info,
                    std::span<std::uint8_t> out) noexcept;
 }  // namespace detail

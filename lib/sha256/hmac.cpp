@@ -7,12 +7,6 @@
 #include "lib/sha256/lanes.hpp"
 
 namespace orsolan::lib::sha256 {
-namespace {
-
-constexpr std::uint8_t kInnerPad = 0x36;
-constexpr std::uint8_t kOuterPad = 0x5c;
-
-}  // namespace
 
 HmacSha256::HmacSha256(std::span<const std::uint8_t> key) noexcept {
   // A key longer than a block is replaced by its digest (RFC 2104).
@@ -32,8 +26,8 @@ HmacSha256::HmacSha256(std::span<const std::uint8_t> key) noexcept {
     std::copy(std::begin(hash_.ctx_.h), std::end(hash_.ctx_.h), state.begin());
     for (std::uint8_t& b : block) b ^= pad;
   };
-  padState(kInnerPad, inner_);
-  padState(kOuterPad, outer_);
+  padState(detail::kInnerPad, inner_);
+  padState(detail::kOuterPad, outer_);
   secret::Wipe(block.data(), block.size());
   hash_.Restart(inner_, kBlockSize);
 }

@@ -13,6 +13,12 @@
 
 namespace orsolan::lib::sha256 {
 
+namespace detail {
+// The bytes the key is XORed with for the inner and the outer hash (RFC 2104).
+inline constexpr std::uint8_t kInnerPad = 0x36;
+inline constexpr std::uint8_t kOuterPad = 0x5c;
+}  // namespace detail
+
 // HMAC-SHA256 under one key. Final writes the MAC and starts a new message
 // under the same key.
 class HmacSha256 {

@@ -95,26 +95,6 @@ void Blocks::FinishMac(HmacSha256& mac, DigestOut out) noexcept {
   hash.Restart(mac.inner_, kBlockSize);
 }
 
-void Blocks::HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept {
-  Sha256 hash;
-#if defined(ORSOLAN_SHA256_LANES)
-  const State initial = LoadState(hash.ctx_.h);
-  const Lane marker = MarkerLane();
-  const Lane length = LengthLane(0);
-  for (std::size_t at = 0; at < chunks.size(); at += kDigestSize) {
-    const Lane lo = Load(chunks.data() + at);
-    const Lane hi = Load(chunks.data() + at + 16);
-    StoreDigest(digests.data() + at, Compress(hash.ctx_, hash.buffer_.data(), initial, lo, hi, marker, length));
-  }
-#else
-  for (std::size_t at = 0; at < chunks.size(); at += kDigestSize) {
-    // Update copies the chunk in before Final writes over it.
-    hash.Update(chunks.subspan(at, kDigestSize));
-    hash.Final(digests.subspan(at).first<kDigestSize>());
-  }
-#endif
-}
-
 void Blocks::ExpandRestByUpdate(HmacSha256& mac, std::span<const std::uint8_t> info,
                                 std::span<std::uint8_t> out) noexcept {
   std::uint8_t counter = 1;

@@ -27,9 +27,6 @@
 
 namespace orsolan::lib::sha256::detail {
 
-// The byte offset of the 64-bit bit length in a message's last block.
-inline constexpr std::size_t kLengthOffset = kBlockSize - 8;
-
 // Up to this much info, T(i-1) | info | i of HKDF-Expand fits one block.
 inline constexpr std::size_t kMaxOneBlockInfo = kLengthOffset - kDigestSize - 2;
 
@@ -48,9 +45,6 @@ struct Blocks {
   // The outer hash of an HMAC whose inner message has been padded; leaves
   // the object ready for a new message.
   static void FinishMac(HmacSha256& mac, DigestOut out) noexcept;
-
-  // As sha256::HashChunks, sizes checked.
-  static void HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept;
 
   // Blocks 2 onwards of HKDF-Expand, T(1) being already in out: T(i) =
   // HMAC(PRK, T(i-1) | info | i), each full T written into out and read back

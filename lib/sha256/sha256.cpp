@@ -12,7 +12,6 @@
 namespace orsolan::lib::sha256 {
 namespace {
 
-constexpr std::string_view kChunkSizes = "chunks and digests differ in size";
 
 }  // namespace
 
@@ -82,16 +81,6 @@ void Sha256::Hash(std::span<const std::uint8_t> data, DigestOut out) noexcept {
   Sha256 hash;
   hash.Update(data);
   hash.Final(out);
-}
-
-error::Status HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) {
-  if (chunks.size() != digests.size() || chunks.size() % kDigestSize != 0) return error::Fail(std::string(kChunkSizes));
-  detail::HashChunksChecked(chunks, digests);
-  return {};
-}
-
-void detail::HashChunksChecked(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept {
-  Blocks::HashChunks(chunks, digests);
 }
 
 }  // namespace orsolan::lib::sha256

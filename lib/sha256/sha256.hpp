@@ -34,7 +34,10 @@ using DigestOut = std::span<std::uint8_t, kDigestSize>;
 class HmacSha256;
 namespace detail {
 struct Blocks;
-}
+
+// The byte offset of the 64-bit bit length in a message's last block.
+inline constexpr std::size_t kLengthOffset = kBlockSize - 8;
+}  // namespace detail
 
 // SHA-256 of a message given in pieces. Final writes the digest and starts a
 // new, empty message, so one object hashes any number of messages in turn.
@@ -72,22 +75,5 @@ class Sha256 {
   std::size_t buffered_ = 0;
   std::uint64_t length_ = 0;
 };
-
-// The digest of each 32-byte chunk of `chunks`, in order, into `digests`;
-// the two may be the same buffer (each chunk is read before its digest is
-// written), but must not otherwise overlap. Fails with "chunks and digests
-// differ in size" unless both hold the same whole number of chunks.
-[[nodiscard]] error::Status HashChunks(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests);
-
-namespace detail {
-void HashChunksChecked(std::span<const std::uint8_t> chunks, std::span<std::uint8_t> digests) noexcept;
-}  // namespace detail
-
-// The same for sizes that are part of the types, which cannot fail.
-template <std::size_t N>
-  requires(N != std::dynamic_extent && N % kDigestSize == 0)
-void HashChunks(std::span<const std::uint8_t, N> chunks, std::span<std::uint8_t, N> digests) noexcept {
-  detail::HashChunksChecked(chunks, digests);
-}
 
 }  // namespace orsolan::lib::sha256

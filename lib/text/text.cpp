@@ -21,9 +21,7 @@ bool IsPrintable(char32_t c) noexcept {
   return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
 }
 
-bool IsHexDigit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) noexcept { return HexDigitValue(c) < 16; }
 
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -106,15 +104,6 @@ Rune DecodeRune(std::string_view s) noexcept {
     value = (value << 6U) | (b & 0x3FU);
   }
   return {value, width, true};
-}
-
-bool IsValidUtf8(std::string_view s) noexcept {
-  while (!s.empty()) {
-    const Rune r = DecodeRune(s);
-    if (!r.valid) return false;
-    s.remove_prefix(r.width);
-  }
-  return true;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

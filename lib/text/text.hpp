@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +26,23 @@ struct Rune {
 // above U+10FFFF included) decodes alone as an invalid rune of width 1.
 [[nodiscard]] Rune DecodeRune(std::string_view s) noexcept;
 
-[[nodiscard]] bool IsValidUtf8(std::string_view s) noexcept;
+// The value of a hex digit ('0' to '9', 'a' to 'f', 'A' to 'F'), or 16 for any
+// other character: the one test of a hex digit, for the hex codec, integer
+// flag values and the withholding of hex runs. Computed with masks, with no
+// branch and no table, since the hex codec decodes seeds with it.
+[[nodiscard]] constexpr unsigned HexDigitValue(char c) noexcept {
+  const std::uint32_t b = static_cast<unsigned char>(c);
+  const std::uint32_t decimal = b - 0x30U;           // '0'..'9' to 0..9
+  const std::uint32_t letter = (b | 0x20U) - 0x61U;  // 'a'..'f' and 'A'..'F' to 0..5
+  // All ones when the value is below the bound; the subtractions above wrap
+  // below their range to values of 2^31 and more, which are not.
+  const auto below = [](std::uint32_t v, std::uint32_t bound) {
+    return (0U - ((v - bound) >> 31U)) & ~(0U - (v >> 31U));
+  };
+  const std::uint32_t isDecimal = below(decimal, 10U);
+  const std::uint32_t isLetter = below(letter, 6U);
+  return (decimal & isDecimal) | ((letter + 10U) & isLetter) | (16U & ~(isDecimal | isLetter));
+}
 
 // Appends the UTF-8 form of c (which must be a Unicode scalar value).
 void AppendUtf8(std::string& out, char32_t c);
@@ -50,7 +67,7 @@ void AppendUtf8(std::string& out, char32_t c);
 [[nodiscard]] std::string QuoteUnlessShown(std::string_view s);
 
 // True when the text can be shown between back quotes as it is: ShowsAsIs
-// and no back quote (so no tab either).
+// (so no tab either, as Quote escapes it) and no back quote.
 [[nodiscard]] bool CanBackquote(std::string_view s) noexcept;
 
 // A run of this many hex digits in a row is too long to be any ordinary word,

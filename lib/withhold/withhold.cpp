@@ -13,9 +13,7 @@ namespace {
 
 enum class Kind { HexDigit, Letter, Number, Separator };
 
-bool isHexDigit(char32_t c) noexcept {
-  return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
-}
+bool isHexDigit(char32_t c) noexcept { return c < 0x80 && text::HexDigitValue(static_cast<char>(c)) < 16; }
 
 Kind kindOf(const text::Rune& r) noexcept {
   if (!r.valid) return Kind::Separator;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/bls/bls.hpp"
 #include "orsolan.hpp"
 #include "tests/support/hex.hpp"
 #include "tests/support/vectors.hpp"

@@ -10,16 +10,16 @@
 #include <cstring>
 #include <span>
 
-#include "lib/bip39/bip39.hpp"
+#include "lib/random/random.hpp"
 
 namespace orsolan::tests {
 
 class FailingRandomSource {
  public:
-  FailingRandomSource() { lib::bip39::SetRandomSource(&fail); }
+  FailingRandomSource() { lib::random::SetSource(&fail); }
   FailingRandomSource(const FailingRandomSource&) = delete;
   FailingRandomSource& operator=(const FailingRandomSource&) = delete;
-  ~FailingRandomSource() { lib::bip39::SetRandomSource(nullptr); }
+  ~FailingRandomSource() { lib::random::SetSource(nullptr); }
 
   static constexpr unsigned char kScribble = 0xA5;
 
@@ -45,11 +45,11 @@ class ScriptedKernelRandom {
   explicit ScriptedKernelRandom(std::span<const Step> script) {
     script_ = script;
     reads_ = 0;
-    lib::bip39::SetKernelRandomRead(&read);
+    lib::random::SetKernelRead(&read);
   }
   ScriptedKernelRandom(const ScriptedKernelRandom&) = delete;
   ScriptedKernelRandom& operator=(const ScriptedKernelRandom&) = delete;
-  ~ScriptedKernelRandom() { lib::bip39::SetKernelRandomRead(nullptr); }
+  ~ScriptedKernelRandom() { lib::random::SetKernelRead(nullptr); }
 
   // The reads made so far.
   [[nodiscard]] std::size_t Reads() const noexcept { return reads_; }

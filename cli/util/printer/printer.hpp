@@ -8,9 +8,10 @@
 #include <string_view>
 #include <typeinfo>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "lib/error/error.hpp"
+#include "lib/secret/secret.hpp"
 
 namespace orsolan::cli::util::printer {
 
@@ -18,7 +19,10 @@ namespace orsolan::cli::util::printer {
 [[nodiscard]] std::string TypeName(const std::type_info& type);
 
 // Any value with a JSON form, captured with the name of its type. It refers
-// to the value, so it lives only for the call it is made for.
+// to the value, so it lives only for the call it is made for. Only the JSON
+// library's declarations come with this header: a file that prints a value
+// as JSON includes <nlohmann/json.hpp> (and the value's to_json) itself, and
+// the handlers that print text do not compile the JSON library.
 class JsonValue {
  public:
   template <class T>
@@ -27,8 +31,9 @@ class JsonValue {
 
   [[nodiscard]] const std::string& TypeName() const noexcept { return typeName_; }
 
-  // The value as indented JSON with <, > and & escaped, or the encoder's error.
-  [[nodiscard]] lib::error::Result<std::string> Encode() const;
+  // The value as indented JSON with <, > and & escaped, or the encoder's
+  // error. Every copy made on the way is wiped, as the value may be secret.
+  [[nodiscard]] lib::error::Result<lib::secret::String> Encode() const;
 
  private:
   std::string typeName_;
@@ -46,7 +51,9 @@ class Printer {
   // break; on a value that cannot be encoded writes nothing and fails.
   [[nodiscard]] virtual lib::error::Status JSON(const JsonValue& obj) = 0;
 
-  // Writes the text and a line break. Write failures are ignored.
+  // Writes the text and a line break. A write that fails is not reported
+  // here: it fails the invocation when its output is checked (see
+  // cmd::ExecuteWith).
   virtual void Text(std::string_view text) = 0;
 
   // Sends what was written so far on to its destination, for output written

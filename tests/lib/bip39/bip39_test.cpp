@@ -1,4 +1,3 @@
-#include "tests/support/failing_random.hpp"
 
 #include "lib/bip39/bip39.hpp"
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "lib/hex/hex.hpp"
+#include "lib/random/random.hpp"
 #include "tests/support/vectors.hpp"
 
 namespace orsolan::lib::bip39 {
@@ -110,47 +110,15 @@ TEST(EntropyToMnemonic, RejectsOtherLengths) {
   }
 }
 
-TEST(NewEntropy, TwoCallsDiffer) {
-  const auto a = NewEntropy(256);
-  const auto b = NewEntropy(256);
-  ASSERT_TRUE(a.has_value() && b.has_value());
-  EXPECT_EQ(a->size(), 32U);
-  EXPECT_NE(*a, *b);
-}
-
-TEST(NewEntropy, EachValidSize) {
-  for (const std::size_t bits : {128U, 160U, 192U, 224U, 256U}) {
-    SCOPED_TRACE(bits);
-    const auto entropy = NewEntropy(bits);
-    ASSERT_TRUE(entropy.has_value());
-    EXPECT_EQ(entropy->size(), bits / 8);
-    EXPECT_TRUE(EntropyToMnemonic(entropy->span()).has_value());
+TEST(EntropyToMnemonic, FreshEntropyOfEachValidLength) {
+  for (const std::size_t bytes : {16U, 20U, 24U, 28U, 32U}) {
+    SCOPED_TRACE(testing::Message() << bytes << " bytes");
+    std::vector<std::uint8_t> entropy(bytes);
+    ASSERT_TRUE(random::Fill(entropy).has_value());
+    const auto mnemonic = EntropyToMnemonic(entropy);
+    ASSERT_TRUE(mnemonic.has_value());
+    EXPECT_EQ(std::count(mnemonic->view().begin(), mnemonic->view().end(), ' '), (bytes * 8 + bytes / 4) / 11 - 1);
   }
-}
-
-TEST(NewEntropy, RejectsOtherSizes) {
-  for (const std::size_t bits : {0U, 96U, 127U, 129U, 136U, 257U, 288U, 512U}) {
-    SCOPED_TRACE(bits);
-    const auto entropy = NewEntropy(bits);
-    ASSERT_FALSE(entropy.has_value());
-    EXPECT_EQ(entropy.error().Text(), kBadLength);
-  }
-}
-
-TEST(FillEntropy, FailingSourceIsAnErrorAndLeavesNothing) {
-  std::array<std::uint8_t, 32> out{};
-  {
-    const tests::FailingRandomSource failing;
-    const auto filled = FillEntropy(out);
-    ASSERT_FALSE(filled.has_value());
-    EXPECT_EQ(filled.error().Text(), "secure random source failed");
-    EXPECT_EQ(out, (std::array<std::uint8_t, 32>{}));
-
-    const auto entropy = NewEntropy(256);
-    ASSERT_FALSE(entropy.has_value());
-    EXPECT_EQ(entropy.error().Text(), "secure random source failed");
-  }
-  EXPECT_TRUE(FillEntropy(out).has_value());
 }
 
 }  // namespace

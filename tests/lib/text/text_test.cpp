@@ -60,6 +60,16 @@ TEST(DecodeRune, EveryBoundary) {
   }
 }
 
+// Whether every character of s decodes: DecodeRune over a whole text.
+bool IsValidUtf8(std::string_view s) {
+  while (!s.empty()) {
+    const Rune r = DecodeRune(s);
+    if (!r.valid) return false;
+    s.remove_prefix(r.width);
+  }
+  return true;
+}
+
 TEST(IsValidUtf8, JudgesTheWholeText) {
   EXPECT_TRUE(IsValidUtf8(""));
   EXPECT_TRUE(IsValidUtf8("plain"));
@@ -69,6 +79,20 @@ TEST(IsValidUtf8, JudgesTheWholeText) {
   EXPECT_FALSE(IsValidUtf8("\xff" "abc"));
   EXPECT_FALSE(IsValidUtf8("ends truncated \xe2\x82"));
   EXPECT_FALSE(IsValidUtf8("surrogate \xed\xa0\x80 inside"));
+}
+
+// Every byte value against the plain definition: the masks must give the
+// same answer as the comparisons they replace.
+TEST(HexDigitValue, EveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    unsigned want = 16;
+    if (c >= '0' && c <= '9') want = static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') want = static_cast<unsigned>(c - 'a') + 10U;
+    if (c >= 'A' && c <= 'F') want = static_cast<unsigned>(c - 'A') + 10U;
+    EXPECT_EQ(HexDigitValue(c), want) << "byte " << b;
+  }
+  static_assert(HexDigitValue('f') == 15 && HexDigitValue('g') == 16);
 }
 
 TEST(AppendUtf8, RoundTripsEveryScalarValue) {

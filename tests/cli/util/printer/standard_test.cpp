@@ -3,6 +3,7 @@
 #include "cli/util/printer/standard.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <string>

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/util/secretflag/secretflag.hpp"
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
 
@@ -18,11 +19,15 @@ using lib::error::Result;
 using lib::error::Status;
 
 inline constexpr std::string_view kIndexFlag = "index";
+inline constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 
 [[nodiscard]] Status AddIndexFlag(Command& c);
 [[nodiscard]] Status AddSeedFlag(Command& c);
+// --output FILE: the result written to a new file instead of standard output.
+[[nodiscard]] Status AddOutputFlag(Command& c);
 
 [[nodiscard]] Result<std::int64_t> GetIndexFlagValue(Command& c);
 [[nodiscard]] Result<std::string> GetSeedFlagValue(Command& c);
+[[nodiscard]] Result<std::string> GetOutputFlagValue(Command& c);
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account::flag

@@ -1,5 +1,8 @@
-// The layer before any successful blsInit. Nothing in this binary may set the
-// curve up, so every case sees the state a process starts in.
+// The layer while the curve is not set up, built twice: as bls_uninitialised_test,
+// a process in which nothing sets the curve up, and as bls_refusing_test,
+// against the layer built with another build value (as a library built
+// against other headers would be), where even the program's own call is
+// refused. Every case sees the state a process starts in.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,7 +48,8 @@ TEST(BlsUninitialised, RefusesPublicKeys) {
 }
 
 TEST(BlsUninitialised, RefusedInitLeavesItUninitialised) {
-  EXPECT_NE(blsInit(kCurveBls12_381, kCompiledTimeVar - 1), 0);
+  // Neither build of the layer takes this build value (246 and 245 do).
+  EXPECT_NE(blsInit(kCurveBls12_381, kCompiledTimeVar + 1), 0);
   EXPECT_NE(blsInit(4, kCompiledTimeVar), 0);
   const auto other = Init(4);
   ASSERT_FALSE(other.has_value());
@@ -53,6 +57,25 @@ TEST(BlsUninitialised, RefusedInitLeavesItUninitialised) {
   EXPECT_FALSE(IsInitialised());
   EXPECT_EQ(blsSetETHmode(kEthModeDraft07), -1);
 }
+
+#if defined(ORSOLAN_TEST_REFUSING_BUILD)
+TEST(BlsRefusingBuild, RefusesTheProgramsBuildConstant) {
+  const int calls = InitCallCount();
+  EXPECT_NE(blsInit(kCurveBls12_381, kCompiledTimeVar), 0);
+  EXPECT_EQ(InitCallCount(), calls + 1);
+
+  const auto init = Init(kCurveBls12_381);
+  ASSERT_FALSE(init.has_value());
+  EXPECT_EQ(init.error().Text(), "ERR Init curve=5");
+
+  const auto other = Init(4);
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error().Text(), "ERR only BLS12-381");
+
+  EXPECT_FALSE(IsInitialised());
+  EXPECT_EQ(blsSetETHmode(kEthModeDraft07), -1);
+}
+#endif
 
 }  // namespace
 }  // namespace orsolan::lib::bls
