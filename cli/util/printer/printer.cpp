@@ -42,7 +42,9 @@ class WipeStringsOnExit {
   WipeStringsOnExit& operator=(const WipeStringsOnExit&) = delete;
 
  private:
-  static void wipe(nlohmann::ordered_json& json) noexcept {
+  // Walking a tree that is not changed meanwhile throws nothing; the
+  // iterator's comparison only throws for iterators of two containers.
+  static void wipe(nlohmann::ordered_json& json) noexcept {  // NOLINT(bugprone-exception-escape)
     if (json.is_string()) {
       lib::secret::WipeString(*json.get_ptr<std::string*>());
     } else if (json.is_structured()) {
