@@ -12,6 +12,7 @@
 #include <new>
 
 #include "cli/cmd/portfolio/cmd/account/root.hpp"
+#include "cli/cmd/portfolio/cmd/keystore/root.hpp"
 #include "cli/cmd/portfolio/cmd/seed/root.hpp"
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/cmd/root.hpp"
@@ -99,6 +100,7 @@ void startUp() {
     initBLSOrExit();
     exitOnFailure(cmd::portfolio::cmd::account::Register());
     exitOnFailure(cmd::portfolio::cmd::seed::Register());
+    exitOnFailure(cmd::portfolio::cmd::keystore::Register());
   } catch (const std::bad_alloc&) {
     cmd::ExitOutOfMemory();
   }

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,9 +53,10 @@
 
 #include "cli/cmd/root.hpp"
 #include "cli/startup.hpp"
-#include "cli/util/secretflag/secretflag.hpp"
 #include "cli/util/printer/standard.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
 #include "lib/command/convert.hpp"
+#include "lib/keystore/keystore.hpp"
 #include "lib/output/output.hpp"
 #include "lib/text/text.hpp"
 #include "nlohmann/json.hpp"
@@ -73,7 +75,33 @@ struct Outcome {
   std::string err;
 };
 
+// The working folder for one run: new and empty, removed with whatever the
+// run wrote there (--output, --out-dir), so that one run cannot change the
+// next run of the same words.
+class FreshFolder {
+ public:
+  FreshFolder() : back_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    char name[] = "/tmp/orsolan-fuzz-dispatch-XXXXXX";
+    if (back_ < 0 || mkdtemp(name) == nullptr || chdir(name) != 0) std::abort();
+    path_ = name;
+  }
+  ~FreshFolder() {
+    // Back where the fuzzer runs: its corpus paths are relative to it.
+    if (fchdir(back_) != 0) std::abort();
+    close(back_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  FreshFolder(const FreshFolder&) = delete;
+  FreshFolder& operator=(const FreshFolder&) = delete;
+
+ private:
+  int back_;
+  std::string path_;
+};
+
 Outcome run(const std::vector<std::string>& words) {
+  const FreshFolder folder;
   // ResultPrinter writes to the captured output too, as it would to stdout.
   orsolan::tests::CapturedOutput out;
   orsolan::tests::CapturedFile err;
@@ -94,6 +122,7 @@ int fullDevice() {
 // The same invocation with standard output on the full device, through the
 // checked stream the program's own standard output is.
 Outcome runOnFullDevice(const std::vector<std::string>& words) {
+  const FreshFolder folder;
   const orsolan::lib::output::CheckedStream out(fullDevice());
   if (out.File() == nullptr) std::abort();
   std::unique_ptr<orsolan::cli::util::printer::Printer> printer =
@@ -242,7 +271,7 @@ void checkFailure(const std::vector<std::string>& words, const Outcome& o) {
 // Whether a line of a result has one of the shapes the tree's commands
 // declare: hexN (N lower-case hex digits), mnemonic (list words with a right
 // checksum), echo (a seed text echoed from the words, a whole result only),
-// json (an object).
+// json (an object), hex96path (a public key, a space and a file's path).
 bool isResultLine(std::string_view r, const std::vector<std::string>& words, bool whole, const Outcome& o) {
   for (const std::string& shape : texts().shapes) {
     if (shape.starts_with("hex")) {
@@ -255,6 +284,8 @@ bool isResultLine(std::string_view r, const std::vector<std::string>& words, boo
         if (!reference::EntropyOfMnemonic(r)) broken("a mnemonic's checksum is right", words, o);
         return true;
       }
+    } else if (shape == "hex96path") {
+      if (r.size() > 97 && isLowerHex(r.substr(0, 96)) && r[96] == ' ') return true;
     } else if (shape == "json") {
       const auto parsed = nlohmann::json::parse(r, nullptr, false);
       if (!parsed.is_discarded() && parsed.is_object()) return true;
@@ -276,6 +307,15 @@ void checkSuccess(const std::vector<std::string>& words, const Outcome& o) {
     if (!orsolan::tests::IsTerminalSafe(o.out)) broken("help is safe on a terminal", words, o);
     return;
   }
+  // file: the result went to the file --output names, nothing to standard
+  // output; keystore: one keystore's JSON, indented over several lines,
+  // which its own parser must take.
+  if (o.out.empty() && texts().shapes.contains("file") &&
+      std::any_of(words.begin(), words.end(),
+                  [](const std::string& w) { return w.find("output") != std::string::npos; })) {
+    return;
+  }
+  if (texts().shapes.contains("keystore") && o.out.starts_with("{\n") && orsolan::lib::keystore::Parse(o.out)) return;
   if (o.out.empty() || o.out.back() != '\n') broken("a result is a line", words, o);
   const std::string_view all = std::string_view(o.out).substr(0, o.out.size() - 1);
   // An echoed seed text is the user's text, line breaks and all.

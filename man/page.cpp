@@ -77,6 +77,78 @@ prints
 .B \-
 as it prints any other seed text.
 .PP
+.B portfolio keystore create
+encrypts the secret keys of accounts
+.I index
+to
+.IR index + count \-1
+into EIP-2335 keystores (version 4): scrypt (n 262144, r 8, p 1) or, with
+.BR "\-\-kdf pbkdf2" ,
+PBKDF2-HMAC-SHA256 (c 262144), each keystore with its own random salt, IV and
+UUID, AES-128-CTR and a SHA-256 checksum.
+Without
+.B \-\-out\-dir
+the one keystore is written to standard output as JSON.
+With
+.BI \-\-out\-dir " dir"
+each goes to
+.IR dir /keystore\-m_12381_3600_0_0_ index .json,
+and standard output gets one line per file in index order: the public key (96
+hexadecimal digits), a space and the file's path.
+The folder is made with mode 0700 if it is missing; every name is checked
+first, and one that exists is an error; each file is created exclusively with
+mode 0600 under a temporary name, synced, and given its name without replacing
+anything, so it is complete or absent; no symbolic link is followed, neither
+at a name nor at the folder.
+The key derivations run on all usable CPUs, as many at once as fit in half of
+the available memory (256 MiB per scrypt); with more than one keystore and
+standard error a terminal, a progress line is shown there.
+.PP
+The password is never a flag's value:
+.BI \-\-password\-file " file"
+takes the first line of the file (by the rules of
+.BR "\-\-seed \-" ;
+.B \-
+is standard input, which the seed cannot also be read from), and without it
+the password is typed at the controlling terminal with echo off, after the
+prompts
+.RB \(lq "Password: " \(rq
+and, for
+.BR create ,
+.RB \(lq "Repeat password: " \(rq;
+two that differ write nothing.
+With neither a file nor a terminal, the command fails before it reads
+anything.
+The password is normalised as EIP-2335 says (NFKD, then the control codes
+U+0000 to U+001F, U+007F and U+0080 to U+009F removed); text that is not
+valid UTF-8 is refused, and
+.B create
+refuses fewer than 8 characters.
+.PP
+.B portfolio keystore verify
+decrypts each file given, checks the checksum (in constant time), that the
+secret key is not zero and below the group order, and that its public key is
+the file's
+.BR pubkey ,
+and writes the same line as
+.B create
+for each file verified.
+A file fails with its name and the reason; all are reported together, and the
+status is 1 if any failed.
+Files are read up to 65536 bytes and parsed strictly; KDF parameters beyond
+the bounds are refused before any work: dklen 32, scrypt n a power of two, r
+at most 32, p at most 16 and at most 1 GiB of memory, PBKDF2 c at most
+4194304.
+.PP
+.BI \-\-output " file"
+on
+.B portfolio seed generate
+and
+.B portfolio account create
+writes the result to a new file instead of standard output, with the care
+of a keystore file: mode 0600 whatever the umask, never replacing anything,
+complete or absent.
+.PP
 A result is one line on standard output.
 On an error,
 .B orsolan\-cli
@@ -99,8 +171,12 @@ shows the same help.
 .BR \-v )
 writes
 .RI \(lqorsolan\-cli\~version\~ version \(rq.
-The tool reads no files (standard input only for
+The tool reads no files but a password file and the keystores given to
+.B keystore verify
+(and standard input for
 .BR "\-\-seed \-" ),
+writes none but keystores and the file of
+.BR \-\-output ,
 keeps no state between runs and uses no network: the mnemonic is the seed in
 words, and any account key can be derived again from the seed and the index.
 It has no environment variables of its own.
@@ -121,7 +197,8 @@ The command succeeded, or help was shown.
 Any error: an unknown command or flag, a missing required flag, a value that
 cannot be used (a seed that is not hexadecimal or is too short, an index that
 is not an integer or is out of range), a seed that cannot be read from
-standard input, a standard output that could not be
+standard input, a password that cannot be read or is refused, a keystore
+that fails verification, a file that cannot be written, a standard output that could not be
 written (a full disk, a closed stream or pipe), reported on standard error as
 .RI \(lqError:\~write\~error:\~ reason \(rq
 after anything else the command wrote there, a lack of memory
@@ -249,8 +326,19 @@ If a seed must go on the command line, leave the line out of the history (in
 bash with HISTCONTROL=ignorespace, in zsh with setopt HIST_IGNORE_SPACE, and
 in fish always, by starting the line with a space).
 Results are secrets too: a mnemonic or a key written to a terminal stays in
-its scroll-back, and one redirected to a file is as safe as that file.
+its scroll-back, and one redirected to a file is as safe as that file;
+.B \-\-output
+makes a file only you can read, whatever the umask.
 .SH EXAMPLES
+Keystores of accounts 0 to 63 under the password in the first line of
+pw.txt, then their check:
+.PP
+.EX
+orsolan\-cli portfolio keystore create \-\-seed \- \-\-index 0 \-\-count 64 \e
+  \-\-out\-dir keys \-\-password\-file pw.txt <seed.hex
+orsolan\-cli portfolio keystore verify \-\-password\-file pw.txt keys/*.json
+.EE
+.PP
 A new seed in a file that only you can read (umask 077 before the file is
 made), and its mnemonic:
 .PP

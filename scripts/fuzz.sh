@@ -21,7 +21,7 @@ seconds=${1:-60}
 dir=${2:-build-fuzz}
 cxx=${ORSOLAN_FUZZ_CXX:-clang++-19}
 # shellcheck disable=SC2206  # the names are words
-targets=(${ORSOLAN_FUZZ_TARGETS:-dispatch hex int_flag path path_openssl mnemonic sha256 sha256_openssl mod_r})
+targets=(${ORSOLAN_FUZZ_TARGETS:-dispatch hex int_flag path path_openssl mnemonic sha256 sha256_openssl mod_r keystore})
 
 cmake --preset fuzz -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$dir" --target fuzz_targets -j "$(nproc)" >/dev/null

@@ -8,7 +8,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config lld
-  libssl-dev nlohmann-json3-dev libutf8proc-dev
+  libssl-dev nlohmann-json3-dev libutf8proc-dev libsodium-dev
 )
 if [ "${1:-}" = "--test" ]; then
   # GoogleTest and GoogleMock for the tests, Google Benchmark for bench/.
@@ -29,7 +29,7 @@ if [ "${1:-}" = "--test" ]; then
   # (scripts/check-arm64.sh); dpkg-shlibdeps reads the dependencies of a
   # dynamically linked arm64 program from the arm64 runtime packages.
   packages+=(g++-aarch64-linux-gnu qemu-user-static lintian
-    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64 libstdc++6:arm64)
+    libssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64 libsodium-dev:arm64 libstdc++6:arm64)
 fi
 
 missing=()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -26,12 +27,24 @@ namespace orsolan::lib::parallel {
 // The number of CPUs this process may run on (sched_getaffinity), at least 1.
 [[nodiscard]] unsigned UsableCpuCount() noexcept;
 
+// How many results RunInOrder makes at most ahead of the one consume waits
+// for: 2 * workers, and never fewer than 256. A worker that the scheduler
+// takes off its CPU while it holds the next index stalls every other one
+// once the window is full; with results that take tens of microseconds,
+// 2 * workers of them are gone long before a time slice ends. 256 small
+// results keep memory flat all the same.
+inline constexpr std::size_t kMinResultWindow = 256;
+[[nodiscard]] constexpr std::size_t ResultWindow(unsigned workers) noexcept {
+  return std::max(2 * std::size_t{workers}, kMinResultWindow);
+}
+
 // Calls produce(i) for every i in [0, count) on up to `workers` threads, and
 // consume(i, value) on the calling thread for each i in increasing order, as
 // soon as the next one is ready. With workers <= 1 or count <= 1 no thread
 // is started: produce and consume alternate on the calling thread.
 //
-// At most 2 * workers results are made ahead of the one consume waits for.
+// At most ResultWindow(workers) results are made ahead of the one consume
+// waits for.
 // Indexes are handed out in increasing order, so when produce(e) fails every
 // i < e has been handed out already: those are still consumed in order, and
 // then the error of e is returned, as a loop over the indexes would do. The
@@ -103,8 +116,13 @@ class OrderedWork {
         slots_[i % slots_.size()] = std::move(made);
       }
       // The consumer waits for one index only: wake it for that one, or to
-      // see the work stopped.
-      if (i == consumed_ || stopped_) ready_.notify_one();
+      // see the work stopped; after unlocking, so that it does not wake only
+      // to wait for the lock.
+      if (i == consumed_ || stopped_) {
+        lock.unlock();
+        ready_.notify_one();
+        lock.lock();
+      }
     }
   }
 
@@ -113,6 +131,7 @@ class OrderedWork {
   error::Status Consume(const std::function<error::Status(std::uint64_t, T&)>& consume) {
     for (std::uint64_t i = 0; i < count_; ++i) {
       std::optional<error::Result<T>> value;
+      bool wakeWorker = false;
       {
         std::unique_lock lock(mutex_);
         auto& slot = slots_[i % slots_.size()];
@@ -123,9 +142,10 @@ class OrderedWork {
         value = std::move(slot);
         slot.reset();
         ++consumed_;
-        // One slot freed: room for one more index.
-        if (waitingForRoom_ > 0) room_.notify_one();
+        // One slot freed: room for one more index (woken once unlocked).
+        wakeWorker = waitingForRoom_ > 0;
       }
+      if (wakeWorker) room_.notify_one();
       if (!value->has_value()) return Stop(error::Fail(std::move(value->error())));
       if (auto used = consume(i, **value); !used) return Stop(std::move(used));
     }
@@ -178,7 +198,7 @@ error::Status RunInOrder(std::uint64_t count, unsigned workers,
                          const std::function<error::Status(std::uint64_t i, T& value)>& consume) {
   if (workers <= 1 || count <= 1) return detail::RunInTurn<T>(count, produce, consume);
   const std::uint64_t threads = std::min<std::uint64_t>(workers, count);
-  detail::OrderedWork<T> work(count, 2 * static_cast<std::size_t>(workers), produce);
+  detail::OrderedWork<T> work(count, ResultWindow(workers), produce);
 
   // Every thread started is joined before this returns or throws.
   std::vector<std::thread> started;

@@ -165,23 +165,23 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"RootWordPrefix", "orsolan-cli por", {"portfolio"}},
       {"RootWords", "orsolan-cli ", {"help", "portfolio"}},
-      {"GroupWords", "orsolan-cli portfolio ", {"account", "seed"}},
+      {"GroupWords", "orsolan-cli portfolio ", {"account", "keystore", "seed"}},
       {"GroupWordPrefix", "orsolan-cli portfolio s", {"seed"}},
       {"NestedGroupWords", "orsolan-cli portfolio account ", {"create", "pubkey"}},
       {"NoMatchingWord", "orsolan-cli portfolio x", {}},
       {"HelpTopicWords", "orsolan-cli help ", {"portfolio"}},
-      {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "seed"}},
+      {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "keystore", "seed"}},
       {"HelpTopicPrefix", "orsolan-cli help portfolio a", {"account"}},
       {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--", {"--count", "--help", "--index", "--seed"}},
-      {"LeafShortAndLongFlags", kCreate + "-", {"--count", "--help", "--index", "--seed", "-h"}},
+      {"LeafLongFlags", kCreate + "--", {"--count", "--help", "--index", "--output", "--seed"}},
+      {"LeafShortAndLongFlags", kCreate + "-", {"--count", "--help", "--index", "--output", "--seed", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--count", "--help", "--seed"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--count", "--help", "--index"}},
-      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--count", "--help", "--index"}},
-      {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--seed"}},
+      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--count", "--help", "--output", "--seed"}},
+      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--count", "--help", "--index", "--output"}},
+      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--count", "--help", "--index", "--output"}},
+      {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--output", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
       {"NothingForAPartialSeedValue", kCreate + "--seed 00", {}},
       {"NothingForAJoinedSeedValue", kCreate + "--seed=", {}},
@@ -230,8 +230,8 @@ std::vector<std::string> CreateRequest(std::vector<std::string> after) {
 }
 
 const std::vector<MaskCase>& MaskCases() {
-  const std::vector<std::string> createFlagsButSeed = {"--count", "--help", "--index"};
-  const std::vector<std::string> createFlags = {"--count", "--help", "--index", "--seed"};
+  const std::vector<std::string> createFlagsButSeed = {"--count", "--help", "--index", "--output"};
+  const std::vector<std::string> createFlags = {"--count", "--help", "--index", "--output", "--seed"};
   static const std::vector<MaskCase> cases = {
       // The value under the cursor.
       {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
@@ -273,12 +273,12 @@ const std::vector<MaskCase>& MaskCases() {
        kGenerate + "--seed " + kSeed + " --",
        kSeed,
        {"portfolio", "seed", "generate", "--seed", "0", "--"},
-       {"--help", "--mnemonic"}},
+       {"--help", "--mnemonic", "--output"}},
       {"SeedBeforeTheCommandWords",
        "orsolan-cli --seed " + kSeed + " portfolio ",
        kSeed,
        {"--seed", "0", "portfolio", ""},
-       {"account", "seed"}},
+       {"account", "keystore", "seed"}},
       {"JoinedSeedBeforeTheCommandWords",
        "orsolan-cli --seed=" + kSeed + " portfolio a",
        kSeed,
@@ -294,7 +294,7 @@ const std::vector<MaskCase>& MaskCases() {
        kCreate + "--index 1 -- --seed " + kSeed,
        kSeed,
        CreateRequest({"--index", "1", "--"}),
-       {"--count", "--help", "--seed"},
+       {"--count", "--help", "--output", "--seed"},
        1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
@@ -342,7 +342,7 @@ const std::vector<MaskCase>& MaskCases() {
       {"SeedInGroupsJoinedByDashes", kCreate + "c0ff-ee11-c0ff-ee11 --", "c0ff-ee11", CreateRequest({"0", "--"}),
        createFlags},
       {"SeedAsAnotherFlagsValue", kCreate + "--index=" + kSeed + " --", kSeed, CreateRequest({"--index=0", "--"}),
-       {"--count", "--help", "--seed"}},
+       {"--count", "--help", "--output", "--seed"}},
       {"MnemonicAsPlainWords", kCreate + "legal winner thank year ", "legal winner thank year",
        CreateRequest({"0", "0", "0", "0", ""}), {}},
       {"QuotedMnemonic", kCreate + "'legal winner thank' --", "legal winner thank", CreateRequest({"0", "--"}),
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, SeedMasking, ::testing::ValuesIn(MaskParams()),
 TEST_F(Completion, FishEscapeInTheFlagName) {
   // A short value, which only the flag's name marks as a secret.
   EXPECT_EQ(Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
-            (std::vector<std::string>{"--count", "--help", "--index", "--seed"}));
+            (std::vector<std::string>{"--count", "--help", "--index", "--output", "--seed"}));
   const std::string log = ReadFile(ArgsLog());
   EXPECT_EQ(SeedPieces(log, "c0ffee"), std::vector<std::string>{}) << log;
 }
@@ -416,14 +416,16 @@ TEST_F(Completion, EachShellAsksForWhatItShows) {
   for (const auto& row : rows) {
     SCOPED_TRACE(ShellName(row.shell));
     fs::remove(ArgsLog());
-    EXPECT_EQ(Names(Complete(row.shell, "orsolan-cli portfolio ")), (std::vector<std::string>{"account", "seed"}));
+    EXPECT_EQ(Names(Complete(row.shell, "orsolan-cli portfolio ")),
+              (std::vector<std::string>{"account", "keystore", "seed"}));
     EXPECT_EQ(ReadFile(ArgsLog()), row.request);
   }
 }
 
 TEST_F(Completion, FishShowsDescriptions) {
   EXPECT_EQ(Complete(Shell::Fish, "orsolan-cli portfolio "),
-            (std::vector<std::string>{"account\tManage portfolio account", "seed\tManage portfolio seed"}));
+            (std::vector<std::string>{"account\tManage portfolio account", "keystore\tManage portfolio keystores",
+                                      "seed\tManage portfolio seed"}));
   EXPECT_EQ(Complete(Shell::Fish, kCreate + "--i"), (std::vector<std::string>{"--index\taccount index (required)"}));
 }
 

@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -842,6 +843,113 @@ TEST_F(OnTerminal, AStopThatNeverComesKeepsEchoOff) {
   ExpectOnlyPrompts();
   ExpectRestored();
   ExpectNothingLeftToRead();
+}
+
+// Keystore passwords, at the controlling terminal: asked twice, and nothing
+// is written unless both agree. PBKDF2 keeps each run to a fraction of a
+// second at the real cost.
+class KeystoreOnTerminal : public OnTerminal {
+ protected:
+  void WaitForText(const std::string& text, std::size_t n = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (Count(screen_, text) < n && std::chrono::steady_clock::now() < deadline) {
+      screen_ += ReadAvailable(master_.get(), milliseconds(100));
+    }
+    ASSERT_EQ(Count(screen_, text), n) << "screen: " << screen_;
+    EXPECT_EQ(Now().c_lflag & ECHO, 0U) << "echo is off at the prompt";
+  }
+
+  // keystore create with the terminal as standard input and standard error
+  // a pipe, or standard input /dev/null and standard error the terminal;
+  // standard output a pipe. The session's first terminal opened becomes its
+  // controlling one, where the prompts go.
+  void StartCreate(const std::string& outDir, const std::string& count, bool errOnTerminal) {
+    Prepare();
+    int out[2];
+    int err[2];
+    MakePipes(out, err);
+    SpawnSetup setup;
+    setup.group = SpawnSetup::Group::Session;
+    setup.defaultSignals = true;
+    if (errOnTerminal) {
+      setup.fds = {{STDERR_FILENO, slavePath_, O_RDWR}, {STDIN_FILENO, "/dev/null", O_RDONLY}};
+    } else {
+      setup.fds = {{STDIN_FILENO, slavePath_, O_RDWR}, {STDERR_FILENO, "", 0, err[1]}};
+    }
+    setup.fds.push_back({STDOUT_FILENO, "", 0, out[1]});
+    pid_ = SpawnBuiltProgram(kProgram,
+                             {"portfolio", "keystore", "create", "--seed", kLongSeed, "--index", "0", "--count", count,
+                              "--kdf", "pbkdf2", "--out-dir", outDir},
+                             setup);
+    close(out[1]);
+    close(err[1]);
+  }
+
+  void SetUp() override {
+    OnTerminal::SetUp();
+    char templ[] = "/tmp/orsolan-keystore-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    OnTerminal::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(KeystoreOnTerminal, AsksTwiceAndWritesOnlyWhenBothAgree) {
+  struct Row {
+    const char* name;
+    std::string first;
+    std::string second;
+    bool written;
+  };
+  const std::vector<Row> rows = {
+      {"the same", "a fine password\r", "a fine password\r", true},
+      {"different", "a fine password\r", "a fine passw0rd\r", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    screen_.clear();
+    const std::string out = dir_ + "/" + (row.written ? "same" : "different");
+    StartCreate(out, "1", false);
+    WaitForText("Password: ");
+    Type(row.first);
+    WaitForText("Repeat password: ");
+    Type(row.second);
+    EXPECT_EQ(Ending(), row.written ? "exited 0" : "exited 1");
+    const std::string lines = ReadToEnd(out_.get());
+    const std::string file = out + "/keystore-m_12381_3600_0_0_0.json";
+    if (row.written) {
+      EXPECT_EQ(lines.substr(96), " " + file + "\n");
+      EXPECT_EQ(access(file.c_str(), F_OK), 0);
+    } else {
+      EXPECT_EQ(lines, "the passwords do not match\n");
+      EXPECT_NE(access(file.c_str(), F_OK), 0);
+    }
+    screen_ += ReadAvailable(master_.get(), milliseconds(200));
+    EXPECT_EQ(screen_.find("fine"), std::string::npos) << "screen: " << screen_;
+    ExpectRestored();
+    ExpectNothingLeftToRead();
+  }
+}
+
+// With standard error a terminal and more than one keystore, a progress line
+// is drawn there in place, and taken away at the end.
+TEST_F(KeystoreOnTerminal, ShowsProgressOnATerminal) {
+  StartCreate(dir_ + "/o", "3", true);
+  WaitForText("Password: ");
+  Type("a fine password\r");
+  WaitForText("Repeat password: ");
+  Type("a fine password\r");
+  EXPECT_EQ(Ending(), "exited 0");
+  EXPECT_EQ(Count(ReadToEnd(out_.get()), "\n"), 3U);
+  screen_ += ReadAvailable(master_.get(), milliseconds(200));
+  EXPECT_NE(screen_.find("\r3/3 keystores, "), std::string::npos) << "screen: " << screen_;
+  EXPECT_TRUE(screen_.ends_with("\r\033[K")) << "screen: " << screen_;
 }
 
 }  // namespace

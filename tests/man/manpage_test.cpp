@@ -166,7 +166,8 @@ TEST(BuiltPage, RendersWithoutWarnings) {
     EXPECT_EQ(r.exitStatus, 0);
     for (const char* text : {"orsolan-cli - make wallet seeds and derive validator account keys",
                              "orsolan-cli portfolio account create --index int --seed string",
-                             "orsolan-cli portfolio seed generate [--mnemonic] [--seed string]", "EXIT STATUS",
+                             "orsolan-cli portfolio seed generate [--mnemonic] [--output string]",
+                             "orsolan-cli portfolio keystore verify [--password-file string]", "EXIT STATUS",
                              "COMPATIBILITY", "1.  Derivation revision.", "2.  Path.", "3.  Seed.", "SECURITY"}) {
       EXPECT_NE(r.out.find(text), std::string::npos) << "missing: " << text << "\n" << r.out;
     }

@@ -37,6 +37,7 @@ inline const std::string kPortfolioUsage =
     "\n"
     "Available Commands:\n"
     "  account     Manage portfolio account\n"
+    "  keystore    Manage portfolio keystores\n"
     "  seed        Manage portfolio seed\n"
     "\n"
     "Flags:\n"
@@ -80,9 +81,10 @@ inline const std::string kGenerateUsage =
     "  orsolan-cli portfolio seed generate [flags]\n"
     "\n"
     "Flags:\n"
-    "  -h, --help          help for generate\n"
-    "      --mnemonic      Generate mnemonic phrase\n"
-    "      --seed string   Seed to mnemonic phrase\n";
+    "  -h, --help            help for generate\n"
+    "      --mnemonic        Generate mnemonic phrase\n"
+    "      --output string   write the result to this new file (mode 0600) instead of standard output\n"
+    "      --seed string     Seed to mnemonic phrase\n";
 
 inline const std::string kGenerateHelp =
     "This command generates a random seed of the current portfolio.\n\n" + kGenerateUsage;
@@ -92,10 +94,11 @@ inline const std::string kCreateUsage =
     "  orsolan-cli portfolio account create [flags]\n"
     "\n"
     "Flags:\n"
-    "      --count int     number of accounts, from the index on (default 1)\n"
-    "  -h, --help          help for create\n"
-    "      --index int     account index (required)\n"
-    "      --seed string   orsolan seed (required)\n";
+    "      --count int       number of accounts, from the index on (default 1)\n"
+    "  -h, --help            help for create\n"
+    "      --index int       account index (required)\n"
+    "      --output string   write the result to this new file (mode 0600) instead of standard output\n"
+    "      --seed string     orsolan seed (required)\n";
 
 inline const std::string kCreateHelp = "This command creates an account using seed and index.\n\n" + kCreateUsage;
 

@@ -97,9 +97,10 @@ TEST_F(InProcess, AMebibyteOfBadInputFailsWithTheExactMessage) {
       "  orsolan-cli portfolio seed generate [flags]\n"
       "\n"
       "Flags:\n"
-      "  -h, --help          help for generate\n"
-      "      --mnemonic      Generate mnemonic phrase\n"
-      "      --seed string   Seed to mnemonic phrase\n";
+      "  -h, --help            help for generate\n"
+      "      --mnemonic        Generate mnemonic phrase\n"
+      "      --output string   write the result to this new file (mode 0600) instead of standard output\n"
+      "      --seed string     Seed to mnemonic phrase\n";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome r = Execute(row.args);

@@ -150,8 +150,8 @@ TEST(RunInOrder, TheFirstErrorStopsTheWork) {
     // An index is handed out only while its result has room ahead of the
     // consumer, which never passes the failing index.
     const std::uint64_t failsAt = std::min(c.produceFailsAt, c.consumeFailsAt);
-    EXPECT_LT(s.highest, failsAt + 2 * c.workers + 1);
-    EXPECT_LE(s.produced, failsAt + 2 * c.workers + 1);
+    EXPECT_LT(s.highest, failsAt + ResultWindow(c.workers) + 1);
+    EXPECT_LE(s.produced, failsAt + ResultWindow(c.workers) + 1);
   }
 }
 
@@ -210,23 +210,25 @@ class Counted {
 };
 
 TEST(RunInOrder, MemoryStaysFlatWhileTheConsumerIsSlow) {
+  // Ten windows' worth of results, the consumer pausing now and then.
   for (const unsigned workers : {2U, 4U}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
+    const std::uint64_t count = 10 * ResultWindow(workers);
     std::atomic<int> live{0};
     Counted::peak = 0;
     std::uint64_t consumed = 0;
     const Status done = RunInOrder<Counted>(
-        400, workers, [&](std::uint64_t) -> Result<Counted> { return Counted(live); },
+        count, workers, [&](std::uint64_t) -> Result<Counted> { return Counted(live); },
         [&](std::uint64_t i, Counted&) -> Status {
-          if (i % 40 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          if (i % (count / 10) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
           ++consumed;
           return {};
         });
     ASSERT_TRUE(done.has_value());
-    EXPECT_EQ(consumed, 400U);
+    EXPECT_EQ(consumed, count);
     EXPECT_EQ(live.load(), 0) << "every result is destroyed";
-    // 2 * workers waiting, one being consumed, one just made per worker.
-    EXPECT_LE(Counted::peak.load(), static_cast<int>(3 * workers + 1));
+    // The window waiting, one being consumed, one just made per worker.
+    EXPECT_LE(Counted::peak.load(), static_cast<int>(ResultWindow(workers) + workers + 1));
     EXPECT_GE(Counted::peak.load(), static_cast<int>(workers)) << "the producers did run ahead";
   }
 }

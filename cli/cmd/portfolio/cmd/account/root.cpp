@@ -4,8 +4,8 @@
 #include "cli/cmd/portfolio/cmd/account/flag/create.hpp"
 #include "cli/cmd/portfolio/cmd/account/pubkey.hpp"
 #include "cli/cmd/portfolio/root.hpp"
-#include "cli/util/startupobject/startupobject.hpp"
 #include "cli/util/rangeflag/rangeflag.hpp"
+#include "cli/util/startupobject/startupobject.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
 
@@ -36,6 +36,7 @@ lib::error::Status Register() {
     if (auto added = util::rangeflag::AddCountFlag(*leaf); !added) return added;
     Command.AddCommand(*leaf);
   }
+  if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;
   portfolio::Command.AddCommand(Command);
   return {};
 }

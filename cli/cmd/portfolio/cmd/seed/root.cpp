@@ -29,6 +29,7 @@ lib::error::Status Register() {
   buildGenerateCommand();
   if (auto added = flag::AddMnemonicFlag(generateCmd); !added) return added;
   if (auto added = flag::AddSeedFlag(generateCmd); !added) return added;
+  if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;
   Command.AddCommand(generateCmd);
   portfolio::Command.AddCommand(Command);
   return {};

@@ -7,6 +7,7 @@ namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
 constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
+constexpr std::string_view kOutputFlag = "output";
 
 }  // namespace
 
@@ -21,5 +22,12 @@ Status AddSeedFlag(Command& c) {
 Result<std::int64_t> GetIndexFlagValue(Command& c) { return c.Flags().GetInt(kIndexFlag); }
 
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
+
+Status AddOutputFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(
+      c, kOutputFlag, "", "write the result to this new file (mode 0600) instead of standard output", false);
+}
+
+Result<std::string> GetOutputFlagValue(Command& c) { return c.Flags().GetString(kOutputFlag); }
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account::flag

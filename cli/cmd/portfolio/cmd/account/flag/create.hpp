@@ -21,8 +21,11 @@ inline constexpr std::string_view kIndexFlag = "index";
 
 [[nodiscard]] Status AddIndexFlag(Command& c);
 [[nodiscard]] Status AddSeedFlag(Command& c);
+// --output FILE: the result written to a new file instead of standard output.
+[[nodiscard]] Status AddOutputFlag(Command& c);
 
 [[nodiscard]] Result<std::int64_t> GetIndexFlagValue(Command& c);
 [[nodiscard]] Result<std::string> GetSeedFlagValue(Command& c);
+[[nodiscard]] Result<std::string> GetOutputFlagValue(Command& c);
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::account::flag

@@ -8,6 +8,7 @@ namespace {
 
 constexpr const char* kMnemonicFlag = "mnemonic";
 constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
+constexpr std::string_view kOutputFlag = "output";
 
 }  // namespace
 
@@ -22,5 +23,12 @@ Status AddSeedFlag(Command& c) {
 Result<bool> GetMnemonicFlagValue(Command& c) { return c.Flags().GetBool(kMnemonicFlag); }
 
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
+
+Status AddOutputFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(
+      c, kOutputFlag, "", "write the result to this new file (mode 0600) instead of standard output", false);
+}
+
+Result<std::string> GetOutputFlagValue(Command& c) { return c.Flags().GetString(kOutputFlag); }
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::seed::flag

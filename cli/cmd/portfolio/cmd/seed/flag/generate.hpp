@@ -15,8 +15,11 @@ using lib::error::Status;
 
 [[nodiscard]] Status AddMnemonicFlag(Command& c);
 [[nodiscard]] Status AddSeedFlag(Command& c);
+// --output FILE: the result written to a new file instead of standard output.
+[[nodiscard]] Status AddOutputFlag(Command& c);
 
 [[nodiscard]] Result<bool> GetMnemonicFlagValue(Command& c);
 [[nodiscard]] Result<std::string> GetSeedFlagValue(Command& c);
+[[nodiscard]] Result<std::string> GetOutputFlagValue(Command& c);
 
 }  // namespace orsolan::cli::cmd::portfolio::cmd::seed::flag

@@ -1,0 +1,45 @@
+#include "cli/cmd/portfolio/cmd/keystore/flag/create.hpp"
+
+#include "cli/util/cliflag/cliflag.hpp"
+#include "cli/util/secretflag/secretflag.hpp"
+
+#include <string>
+
+namespace orsolan::cli::cmd::portfolio::cmd::keystore::flag {
+namespace {
+
+constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
+constexpr const char* kKdfFlag = "kdf";
+constexpr const char* kOutDirFlag = "out-dir";
+constexpr const char* kPasswordFileFlag = "password-file";
+
+}  // namespace
+
+Status AddSeedFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "orsolan seed", true);
+}
+
+Status AddIndexFlag(Command& c) {
+  return util::cliflag::AddPersistentIntFlag(c, std::string(kIndexFlag), 0, "index of the first account", true);
+}
+
+Status AddKdfFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(c, kKdfFlag, "scrypt", "key derivation: scrypt or pbkdf2", false);
+}
+
+Status AddOutDirFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(
+      c, kOutDirFlag, "", "folder for one keystore file per account (made with mode 0700 if missing)", false);
+}
+
+Status AddPasswordFileFlag(Command& c) {
+  return util::cliflag::AddPersistentStringFlag(c, kPasswordFileFlag, "",
+                                                "file whose first line is the password (- for standard input)", false);
+}
+
+Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
+Result<std::string> GetKdfFlagValue(Command& c) { return c.Flags().GetString(kKdfFlag); }
+Result<std::string> GetOutDirFlagValue(Command& c) { return c.Flags().GetString(kOutDirFlag); }
+Result<std::string> GetPasswordFileFlagValue(Command& c) { return c.Flags().GetString(kPasswordFileFlag); }
+
+}  // namespace orsolan::cli::cmd::portfolio::cmd::keystore::flag
