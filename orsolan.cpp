@@ -108,10 +108,20 @@ Result<SecretKey> WalletAccount(const SecretKey& shared, std::uint32_t index) {
   return lib::eip2333::DeriveChildSk(shared, index);
 }
 
+Result<SecretKey> StandardShared(std::span<const std::uint8_t> seed) {
+  return lib::eip2333::DeriveSkAlongPath(seed, "m/12381/3600", lib::eip2333::Revision::kSep2020);
+}
+
+Result<SecretKey> StandardAccount(const SecretKey& shared, std::uint32_t index) {
+  return lib::eip2333::SigningSkBelowParent(shared, index, lib::eip2333::Revision::kSep2020);
+}
+
 const SchemeSteps& StepsOf(AccountScheme scheme) {
   static constexpr SchemeSteps kWallet{&WalletShared, &WalletAccount};
+  static constexpr SchemeSteps kStandard{&StandardShared, &StandardAccount};
   switch (scheme) {
     case AccountScheme::kWallet: break;
+    case AccountScheme::kStandard: return kStandard;
   }
   return kWallet;
 }
@@ -181,6 +191,33 @@ Result<Seed> GenerateNewSeed() {
 
 Result<lib::secret::String> SeedToMnemonic(std::span<const std::uint8_t> seed) {
   return lib::bip39::EntropyToMnemonic(seed);
+}
+
+// ---- Words ------------------------------------------------------------------
+
+Result<lib::secret::Bytes> RecoverSeed(std::string_view words) {
+  auto decoded = lib::bip39::DecodeMnemonic(words);
+  if (!decoded) return lib::error::Fail(decoded.error());
+  return std::move(decoded->entropy);
+}
+
+Result<StandardSeed> StandardSeedOf(std::string_view words, std::string_view passphrase) {
+  const auto decoded = lib::bip39::DecodeMnemonic(words);
+  if (!decoded) return lib::error::Fail(decoded.error());
+  auto seed = lib::bip39::MnemonicToSeed(decoded->words.view(), passphrase);
+  if (!seed) return lib::error::Fail(seed.error());
+  return std::move(*seed);
+}
+
+Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t> seed, std::int64_t index) {
+  const std::string path = "m/12381/3600/" + std::to_string(index) + "/0/0";
+  auto derived = lib::eip2333::DeriveSkAlongPath(seed, path, lib::eip2333::Revision::kSep2020);
+  if (!derived) return lib::error::Fail(derived.error());
+  auto key = lib::bls::SecretKeyFromBytes(derived->span());
+  if (!key) return lib::error::Fail(key.error());
+  auto serialised = lib::bls::SecretKeyToBytes(*key);
+  if (!serialised) return lib::error::Fail(serialised.error());
+  return std::move(*serialised);
 }
 
 }  // namespace orsolan

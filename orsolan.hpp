@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "lib/error/error.hpp"
 #include "lib/secret/secret.hpp"
@@ -67,7 +68,10 @@ void initBLSOrExit();
 // path its accounts share once and then each account's own steps.
 //   kWallet: m/12381/3600/0/0/index, as CreateAccount (lib/eip2333's form of
 //   this program's wallets); shared m/12381/3600/0/0, one child step each.
-enum class AccountScheme { kWallet };
+//   kStandard: m/12381/3600/index/0/0 of a 64-byte BIP-39 seed (StandardSeedOf)
+//   by the 17 September 2020 form, as CreateStandardAccount; shared
+//   m/12381/3600, three child steps each.
+enum class AccountScheme { kWallet, kStandard };
 
 // The range first .. first + count - 1 of account indexes. Fails with "count
 // must be at least 1", "index must be at least 0" or "index + count - 1 must
@@ -95,5 +99,32 @@ using PublicKeySink = std::function<Status(std::int64_t index, const PublicKey& 
 [[nodiscard]] Status ForEachAccountPublicKey(std::optional<std::span<const std::uint8_t>> seed, std::int64_t first,
                                              std::int64_t count, const PublicKeySink& sink,
                                              AccountScheme scheme = AccountScheme::kWallet);
+
+// ---- Words ------------------------------------------------------------------
+// Any valid mnemonic can stand for either of two things, and nothing in the
+// words tells which:
+//   - this program's own seed, as SeedToMnemonic wrote it: RecoverSeed turns
+//     the words back into that seed, which CreateAccount takes;
+//   - a wallet of the standard form that every other tool of the field uses:
+//     the BIP-39 seed of the words and a passphrase, derived by the
+//     17 September 2020 EIP-2333 along m/12381/3600/i/0/0.
+// Words are read as typed: NFKD, lower case, white space collapsed; an
+// unknown word, a wrong count or a wrong checksum is an error
+// (lib::bip39::DecodeMnemonic).
+
+// The seed (16 to 32 bytes) a mnemonic spells: the inverse of SeedToMnemonic.
+[[nodiscard]] Result<lib::secret::Bytes> RecoverSeed(std::string_view words);
+
+inline constexpr std::size_t kStandardSeedSize = 64;
+using StandardSeed = lib::secret::Array<kStandardSeedSize>;
+
+// The BIP-39 seed of checked words and a passphrase (both NFKD; an empty
+// passphrase is the usual one).
+[[nodiscard]] Result<StandardSeed> StandardSeedOf(std::string_view words, std::string_view passphrase);
+
+// The signing key of validator `index` of a standard wallet (its BIP-39
+// seed), along m/12381/3600/index/0/0, as CreateAccount gives its keys. The index is
+// refused as CreateAccount refuses it, at path component 3.
+[[nodiscard]] Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t> seed, std::int64_t index);
 
 }  // namespace orsolan

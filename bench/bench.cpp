@@ -213,7 +213,7 @@ void DeriveChildSkFallback(benchmark::State& state) {
 void HkdfModR(benchmark::State& state) {
   const std::span<const std::uint8_t> ikm(timedAccount.seed);
   for (auto _ : state) {
-    auto sk = orsolan::lib::eip2333::HkdfModR(ikm);
+    auto sk = orsolan::lib::eip2333::HkdfModRDraft(ikm);
     benchmark::DoNotOptimize(sk.data());
   }
 }

@@ -13,7 +13,10 @@
 // (its plain double-and-add on BIGNUM, some 15 ms a key: checking every key
 // would slow the walk sevenfold), or, for a key of zero, the error that says
 // it has none. Built once for each SHA-256 kernel forced (fuzz_path_openssl,
-// fuzz_path_shani) as well as on the CPU's choice.
+// fuzz_path_shani) as well as on the CPU's choice. Both revisions of the
+// derivation walk every input: the draft under its 128-bit seed rule, the
+// 17 September 2020 form under its 256-bit one, each against the reference's
+// functions of that revision.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -36,6 +39,19 @@ namespace reference = orsolan::tests::reference;
 
 // The code under test.
 using orsolan::lib::eip2333::DeriveSkAlongPath;
+using orsolan::lib::eip2333::Revision;
+
+// What differs between the revisions: the shortest seed, and the reference.
+struct Form {
+  Revision revision;
+  std::size_t minSeed;
+  const char* shortSeed;
+  std::optional<reference::Bytes> (*walk)(reference::ByteView, std::span<const std::uint32_t>);
+};
+constexpr std::array<Form, 2> kForms = {{
+    {Revision::kDraft, 16, "seed must be at least 128 bits", &reference::DeriveAlongPath},
+    {Revision::kSep2020, 32, "seed must be at least 256 bits", &reference::DeriveAlongPathSep2020},
+}};
 
 // Keeps a run to a few derivation steps.
 constexpr std::size_t kMaxComponents = 6;
@@ -76,9 +92,9 @@ std::vector<std::string_view> split(std::string_view path) {
 }
 
 // The error the walk must give, or none when it must succeed.
-std::optional<std::string> expectedError(std::size_t seedSize, std::string_view path) {
+std::optional<std::string> expectedError(const Form& form, std::size_t seedSize, std::string_view path) {
   if (path.empty()) return "no path";
-  if (seedSize < 16) return "seed must be at least 128 bits";
+  if (seedSize < form.minSeed) return form.shortSeed;
   const auto parts = split(path);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string at = " at path component " + std::to_string(i);
@@ -120,6 +136,41 @@ void checkPublicKey(std::string_view path, const reference::Bytes& key) {
   }
 }
 
+void check(const Form& form, std::span<const std::uint8_t> seed, std::string_view path) {
+  const auto want = expectedError(form, seed.size(), path);
+  const auto got = DeriveSkAlongPath(seed, path, form.revision);
+  if (want) {
+    if (got) broken("the walk fails", path, "a key");
+    if (got.error().Text() != *want) broken("the walk fails with the expected text", path, got.error().Text());
+    return;
+  }
+  if (!got) broken("the walk succeeds", path, got.error().Text());
+  if (!std::lexicographical_compare(got->data(), got->data() + 32, kOrder.begin(), kOrder.end())) {
+    broken("the key is below the group order", path, "");
+  }
+
+  std::string plain = "m";
+  std::vector<std::uint32_t> indices;
+  const auto parts = split(path);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    indices.push_back(*index(parts[i]));
+    plain += "/" + std::to_string(indices.back());
+  }
+  const auto wantKey = form.walk(seed, indices);
+  const reference::Bytes key(got->span().begin(), got->span().end());
+  if (!wantKey || key != *wantKey) {
+    const std::string wanted = wantKey ? reference::Hex(*wantKey) : "none";
+    broken("the key is the reference's", path, reference::Hex(key) + ", not " + wanted);
+  }
+  if (key.back() % 8 == 0) checkPublicKey(path, key);
+
+  // The same indices written plainly lead to the same key.
+  if (plain != path) {
+    const auto again = DeriveSkAlongPath(seed, plain, form.revision);
+    if (!again || !(*again == *got)) broken("another spelling of the indices gives the same key", path, plain);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -138,37 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view path(reinterpret_cast<const char*>(data + 1 + seedSize), size - 1 - seedSize);
   if (path.size() > kMaxPath || split(path).size() > kMaxComponents) return -1;  // not worth keeping
 
-  const auto want = expectedError(seedSize, path);
-  const auto got = DeriveSkAlongPath(seed, path);
-  if (want) {
-    if (got) broken("the walk fails", path, "a key");
-    if (got.error().Text() != *want) broken("the walk fails with the expected text", path, got.error().Text());
-    return 0;
-  }
-  if (!got) broken("the walk succeeds", path, got.error().Text());
-  if (!std::lexicographical_compare(got->data(), got->data() + 32, kOrder.begin(), kOrder.end())) {
-    broken("the key is below the group order", path, "");
-  }
-
-  std::string plain = "m";
-  std::vector<std::uint32_t> indices;
-  const auto parts = split(path);
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    indices.push_back(*index(parts[i]));
-    plain += "/" + std::to_string(indices.back());
-  }
-  const auto wantKey = reference::DeriveAlongPath(seed, indices);
-  const reference::Bytes key(got->span().begin(), got->span().end());
-  if (!wantKey || key != *wantKey) {
-    const std::string wanted = wantKey ? reference::Hex(*wantKey) : "none";
-    broken("the key is the reference's", path, reference::Hex(key) + ", not " + wanted);
-  }
-  if (key.back() % 8 == 0) checkPublicKey(path, key);
-
-  // The same indices written plainly lead to the same key.
-  if (plain != path) {
-    const auto again = DeriveSkAlongPath(seed, plain);
-    if (!again || !(*again == *got)) broken("another spelling of the indices gives the same key", path, plain);
-  }
+  for (const Form& form : kForms) check(form, seed, path);
   return 0;
 }

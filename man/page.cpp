@@ -77,6 +77,51 @@ prints
 .B \-
 as it prints any other seed text.
 .PP
+.B portfolio seed recover
+reads a mnemonic from standard input, by the same one-line rules (at a
+terminal after the prompt
+.RB \(lq "Mnemonic: " \(rq,
+without echo), and prints its seed as
+.B portfolio seed generate
+prints one: it undoes
+.BR "portfolio seed generate \-\-mnemonic" .
+Words are read as typed: in any case, with any white space between them, and
+in Unicode compatibility form (NFKD).
+A word not in the list is an error that gives its position and, when one list
+word begins with the same four letters, that word; so are a count of words
+other than 12, 15, 18, 21 or 24 and a wrong checksum.
+.PP
+There are two kinds of words, and nothing in the words tells them apart.
+Words that
+.B portfolio seed generate \-\-mnemonic
+wrote are a seed of this tool: recover the seed with
+.BR "portfolio seed recover" ,
+then give it with
+.BR \-\-seed .
+Words made by another validator tool, or meant for one, are a standard
+wallet: give them to
+.BR "portfolio account create" ,
+.B portfolio account pubkey
+or
+.B portfolio keystore create
+with
+.B \-\-words \-
+(the words on standard input, as for
+.BR "seed recover" ),
+and its BIP-39 passphrase, if it has one, with
+.B \-\-passphrase\-file
+.IR file ,
+the first line of that file.
+The key is then that of m/12381/3600/\fIindex\fR/0/0 of the words' BIP-39 seed
+by the current EIP-2333, as the field's other tools derive it.
+Keystores made from words carry that path, in their JSON and in their file
+names
+.RI (keystore\-m_12381_3600_ index _0_0.json).
+Exactly one of
+.B \-\-seed
+and
+.B \-\-words
+is given.
 .B portfolio keystore create
 encrypts the secret keys of accounts
 .I index
@@ -171,10 +216,15 @@ shows the same help.
 .BR \-v )
 writes
 .RI \(lqorsolan\-cli\~version\~ version \(rq.
-The tool reads no files but a password file and the keystores given to
+The tool reads no files but a password file, a passphrase file
+.RB ( \-\-passphrase\-file )
+and the keystores given to
 .B keystore verify
 (and standard input for
-.BR "\-\-seed \-" ),
+.BR "\-\-seed \-" ,
+.B "\-\-words \-"
+and
+.BR "seed recover" ),
 writes none but keystores and the file of
 .BR \-\-output ,
 keeps no state between runs and uses no network: the mnemonic is the seed in
@@ -252,6 +302,11 @@ from different bytes.
 .PP
 To recover an account, keep the seed (or its mnemonic, which is the same 32
 bytes in words) and the index, and use this tool.
+.PP
+A standard wallet
+.RB ( "\-\-words \-" )
+has none of these differences: its keys are those of the other tools from the
+same words, passphrase and index.
 .SH SECURITY
 A seed is the secret from which every account key follows, and the command
 line is not a private place:
@@ -352,6 +407,21 @@ The secret key of account 0, into a file of its own:
 .EX
 (umask 077 &&
   orsolan\-cli portfolio account create \-\-seed \- \-\-index 0 <seed.hex >key0.hex)
+.EE
+.PP
+The seed of a mnemonic written down from
+.BR "seed generate \-\-mnemonic" ,
+typed at the prompt:
+.PP
+.EX
+(umask 077 && orsolan\-cli portfolio seed recover >seed.hex)
+.EE
+.PP
+The signing key of validator 0 of another tool's mnemonic, typed at the
+prompt, with its passphrase in a file:
+.PP
+.EX
+orsolan\-cli portfolio account create \-\-words \- \-\-passphrase\-file pass.txt \-\-index 0
 .EE
 .PP
 The secret key of account 1 from a seed typed at the prompt, which is not

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the two Debian packages, orsolan-cli and liborsolan-dev, in a build
 # directory of their own (configured here as a package build: the program
-# linked dynamically, installed under /usr), checks their fields and
-# contents and the unpacked tree (tests/install/package_test.sh), and runs
-# lintian on them, which must report no error and no warning. Then, as
+# linked dynamically and built with Debian's hardening flags, installed under
+# /usr), checks their fields and contents and the unpacked tree
+# (tests/install/package_test.sh), and runs lintian on them, which must
+# report no error, no warning and no hardening tag of any level. Then, as
 # root, installs both for real with dpkg -i, checks the installed program,
 # manual page, completion and library as a user meets them (the consumer
 # built with CMake and with pkg-config, tests/install/check_prefix.sh on
@@ -27,7 +28,7 @@ shift $(($# > 0 ? 1 : 0))
 export LC_ALL=C.UTF-8
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DORSOLAN_STATIC=OFF \
-    -DORSOLAN_BUILD_TESTS=OFF -DORSOLAN_WERROR=ON "$@" >/dev/null
+    -DORSOLAN_DEBIAN_BUILDFLAGS=ON -DORSOLAN_BUILD_TESTS=OFF -DORSOLAN_WERROR=ON "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 build=$(cd "$build" && pwd)
 
@@ -51,9 +52,17 @@ bash tests/install/package_test.sh "$build" . "$tmp/out" "${consumer[@]}"
 debs=("$tmp"/out/orsolan-cli_*.deb "$tmp"/out/liborsolan-dev_*.deb)
 
 # lintian complains of running as root, on standard error; that is all it says there.
-lintian --fail-on error,warning "${debs[@]}" 2> >(grep -v "running with root privileges" >&2) ||
-    { echo "check-package: lintian reports errors or warnings" >&2; exit 1; }
-echo "check-package: lintian reports no error and no warning on $(basename -a "${debs[@]}" | paste -sd' ')"
+# Its hardening tags (hardening-no-fortify-functions, hardening-no-relro, ...)
+# are mostly of the info level, shown only with --display-info.
+lintian --display-info --fail-on error,warning "${debs[@]}" >"$tmp/lintian.log" \
+    2> >(grep -v "running with root privileges" >&2) ||
+    { cat "$tmp/lintian.log"; echo "check-package: lintian reports errors or warnings" >&2; exit 1; }
+cat "$tmp/lintian.log"
+if grep -q ' hardening-' "$tmp/lintian.log"; then
+    echo "check-package: lintian finds the program's hardening missing" >&2
+    exit 1
+fi
+echo "check-package: lintian reports no error, no warning and no hardening tag on $(basename -a "${debs[@]}" | paste -sd' ')"
 
 arch=$(dpkg-deb --field "${debs[0]}" Architecture)
 if [[ $arch != "$(dpkg --print-architecture)" ]]; then

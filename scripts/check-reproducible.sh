@@ -41,7 +41,7 @@ build_once() {
     cmake --build "$work/$side/build" --target orsolan-cli -j "$jobs" >/dev/null 2>"$work/$side.log" ||
         { cat "$work/$side.log" >&2; exit 1; }
     cmake -S "$src" -B "$work/$side/build-package" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-        -DORSOLAN_STATIC=OFF -DORSOLAN_BUILD_TESTS=OFF >/dev/null
+        -DORSOLAN_STATIC=OFF -DORSOLAN_DEBIAN_BUILDFLAGS=ON -DORSOLAN_BUILD_TESTS=OFF >/dev/null
     cmake --build "$work/$side/build-package" -j "$jobs" >/dev/null 2>"$work/$side.log" ||
         { cat "$work/$side.log" >&2; exit 1; }
     (cd "$work/$side/build-package" && cpack -G DEB -B "$work/$side/package") >"$work/$side.log" 2>&1 ||

@@ -73,7 +73,7 @@ stage_release() {
 
 stage_dynamic() {
   echo "== secret hygiene of the dynamically linked release build"
-  build_preset dynamic --target orsolan-cli core_hygiene_test cli_hygiene_test e2e_cmdline_test
+  build_preset dynamic --target orsolan-cli core_hygiene_test cli_hygiene_test e2e_cmdline_test e2e_hygiene_test
   run_suite build-dynamic --no-tests=error -R '^(Hygiene\.|RunningProgram\.|link_hardening$)'
 }
 

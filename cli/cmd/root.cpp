@@ -12,6 +12,7 @@
 #include "cli/util/startupobject/startupobject.hpp"
 #include "lib/output/output.hpp"
 #include "lib/secret/secret.hpp"
+#include "lib/secret/traces.hpp"
 
 namespace orsolan::cli::cmd {
 
@@ -116,6 +117,10 @@ void Execute(int argc, char** argv) {
   util::argvscrub::ScrubSecretValues(argc, argv);
   const int status = copied ? ExecuteWith(args, streams) : settle(outOfMemory(streams), streams);
   for (std::string& arg : args) lib::secret::WipeString(arg);
+  // Whatever the invocation did, what it left in the dead stack and in the
+  // registers is gone before the exit handlers run and copy them on.
+  lib::secret::WipeUsedStack();
+  lib::secret::ClearScratchRegisters();
   if (status != EXIT_SUCCESS) std::exit(EXIT_FAILURE);
 }
 

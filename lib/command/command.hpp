@@ -60,6 +60,9 @@ class FlagSet {
   [[nodiscard]] Status AddInt(std::string name, std::int64_t defaultValue, std::string usage, char shorthand = 0);
   [[nodiscard]] Status AddBool(std::string name, bool defaultValue, std::string usage, char shorthand = 0);
   [[nodiscard]] Status MarkRequired(std::string_view name);
+  // Marks `name` required unless `other` (a flag of the same set or one it
+  // inherits by the time it is checked) is given.
+  [[nodiscard]] Status MarkRequiredUnless(std::string_view name, std::string_view other);
 
   [[nodiscard]] const Flag* Lookup(std::string_view name) const;
   [[nodiscard]] Flag* Lookup(std::string_view name);

@@ -25,6 +25,9 @@ struct Flag {
   bool boolValue = false;
   bool changed = false;  // given on the command line
   bool required = false;
+  // A required flag is also satisfied when this other flag is given (one of
+  // two ways of giving the same thing); empty for none.
+  std::string requiredUnless;
 };
 
 // The kind's name in messages: "string", "int", "bool".

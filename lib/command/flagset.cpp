@@ -141,6 +141,14 @@ Status FlagSet::MarkRequired(std::string_view name) {
   return {};
 }
 
+Status FlagSet::MarkRequiredUnless(std::string_view name, std::string_view other) {
+  Flag* f = Lookup(name);
+  if (f == nullptr) return error::Fail("no such flag -" + std::string(name));
+  f->required = true;
+  f->requiredUnless = std::string(other);
+  return {};
+}
+
 const Flag* FlagSet::Lookup(std::string_view name) const {
   const auto it = impl_->entries.find(name);
   return it == impl_->entries.end() ? nullptr : it->second.flag;
@@ -225,6 +233,10 @@ Status CheckRequired(const FlagSet& set) {
   std::string names;
   for (const auto& [name, entry] : Access::Of(set).entries) {
     if (!entry.flag->required || entry.flag->changed) continue;
+    if (!entry.flag->requiredUnless.empty()) {
+      const Flag* other = set.Lookup(entry.flag->requiredUnless);
+      if (other != nullptr && other->changed) continue;
+    }
     if (!names.empty()) names.append("\", \"");
     names.append(name);
   }

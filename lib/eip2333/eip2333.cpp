@@ -27,16 +27,45 @@ Bytes AsBytes(std::string_view s) noexcept {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// HKDF_mod_r always extracts under the same salt, so its HMAC key states are
-// computed once per process; every use starts from a clone.
+// The draft's HKDF_mod_r always extracts under the same salt, so its HMAC
+// key states are computed once per process; every use starts from a clone.
 const HmacSha256& KeygenSalt() noexcept {
   static const HmacSha256 salt(AsBytes(kKeygenSalt));
   return salt;
 }
 
+// The 17 September 2020 form's first salt, SHA-256 of the same text; the
+// loop hashes it again only when a result is zero, which no input is known
+// to give.
+const std::array<std::uint8_t, kHashSize>& HashedKeygenSalt() noexcept {
+  static const std::array<std::uint8_t, kHashSize> salt = [] {
+    std::array<std::uint8_t, kHashSize> digest{};
+    sha256::Sha256::Hash(AsBytes(kKeygenSalt), digest);
+    return digest;
+  }();
+  return salt;
+}
+
+const HmacSha256& HashedKeygenSaltKey() noexcept {
+  static const HmacSha256 salt(HashedKeygenSalt());
+  return salt;
+}
+
+// I2OSP(L, 2) for L = 48, the info of the 17 September 2020 form (its
+// key_info is empty).
+constexpr std::array<std::uint8_t, 2> kOkmLengthInfo = {0, kOkmSize};
+// I2OSP(0, 1), appended to the input key material.
+constexpr std::array<std::uint8_t, 1> kIkmSuffix = {0};
+
+bool IsZero(const SecretKey& key) noexcept {
+  std::uint8_t any = 0;
+  for (const std::uint8_t b : key.span()) any |= b;
+  return any == 0;
+}
+
 }  // namespace
 
-SecretKey HkdfModR(std::span<const std::uint8_t> ikm) noexcept {
+SecretKey HkdfModRDraft(std::span<const std::uint8_t> ikm) noexcept {
   Digest prk;
   HmacSha256 extract = KeygenSalt().Clone();
   extract.Update(ikm);
@@ -44,6 +73,30 @@ SecretKey HkdfModR(std::span<const std::uint8_t> ikm) noexcept {
   secret::Array<kOkmSize> okm;
   sha256::HkdfExpand(prk.span(), {}, okm.span());
   return ReduceModR(okm.span());
+}
+
+SecretKey HkdfModRSep2020(std::span<const std::uint8_t> ikm) noexcept {
+  std::array<std::uint8_t, kHashSize> salt = HashedKeygenSalt();
+  for (bool first = true;; first = false) {
+    Digest prk;
+    {
+      // The salt is public: only the first round's key states are kept.
+      HmacSha256 extract = first ? HashedKeygenSaltKey().Clone() : HmacSha256(salt);
+      extract.Update(ikm);
+      extract.Update(kIkmSuffix);
+      extract.Final(prk.span());
+    }
+    secret::Array<kOkmSize> okm;
+    sha256::HkdfExpand(prk.span(), kOkmLengthInfo, okm.span());
+    SecretKey sk = ReduceModR(okm.span());
+    if (!IsZero(sk)) return sk;
+    const std::array<std::uint8_t, kHashSize> previous = salt;
+    sha256::Sha256::Hash(previous, salt);
+  }
+}
+
+SecretKey HkdfModR(Revision revision, std::span<const std::uint8_t> ikm) noexcept {
+  return revision == Revision::kDraft ? HkdfModRDraft(ikm) : HkdfModRSep2020(ikm);
 }
 
 LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt) noexcept {
@@ -54,13 +107,37 @@ LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std:
   return lamport;
 }
 
-error::Result<SecretKey> DeriveMasterSk(std::span<const std::uint8_t> seed) {
-  if (seed.size() < kMinSeedSize) return Fail("seed must be at least 128 bits");
-  return HkdfModR(seed);
+namespace {
+
+const char* ShortSeedText(Revision revision) noexcept {
+  return revision == Revision::kDraft ? "seed must be at least 128 bits" : "seed must be at least 256 bits";
 }
 
-SecretKey DeriveChildSk(const SecretKey& parent, std::uint32_t index) noexcept {
-  return HkdfModR(ParentSkToLamportPk(parent, index).span());
+}  // namespace
+
+error::Result<SecretKey> DeriveMasterSk(std::span<const std::uint8_t> seed, Revision revision) {
+  if (seed.size() < MinSeedSize(revision)) return Fail(ShortSeedText(revision));
+  return HkdfModR(revision, seed);
+}
+
+SecretKey DeriveChildSk(const SecretKey& parent, std::uint32_t index, Revision revision) noexcept {
+  return HkdfModR(revision, ParentSkToLamportPk(parent, index).span());
+}
+
+SecretKey DeriveDescendantSk(const SecretKey& parent, std::span<const std::uint32_t> path, Revision revision) noexcept {
+  SecretKey sk = parent.Clone();
+  for (const std::uint32_t index : path) sk = DeriveChildSk(sk, index, revision);
+  return sk;
+}
+
+SecretKey SigningSkBelowParent(const SecretKey& parent, std::uint32_t account, Revision revision) noexcept {
+  const std::array<std::uint32_t, 3> path = {account, 0, 0};
+  return DeriveDescendantSk(parent, path, revision);
+}
+
+SecretKey WithdrawalSkBelowParent(const SecretKey& parent, std::uint32_t account, Revision revision) noexcept {
+  const std::array<std::uint32_t, 2> path = {account, 0};
+  return DeriveDescendantSk(parent, path, revision);
 }
 
 error::Result<std::uint32_t> ParsePathIndex(std::string_view component) {
@@ -86,9 +163,10 @@ error::Result<std::uint32_t> ParsePathIndex(std::string_view component) {
   return value;
 }
 
-error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, std::string_view path) {
+error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, std::string_view path,
+                                           Revision revision) {
   if (path.empty()) return Fail("no path");
-  if (seed.size() < kMinSeedSize) return Fail("seed must be at least 128 bits");
+  if (seed.size() < MinSeedSize(revision)) return Fail(ShortSeedText(revision));
 
   SecretKey sk;
   std::size_t i = 0;
@@ -104,12 +182,12 @@ error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, s
     if (component == "m") {
       if (i != 0) return Fail("invalid master" + at());
       // The seed's length was checked before the first component.
-      sk = HkdfModR(seed);
+      sk = HkdfModR(revision, seed);
     } else {
       if (i == 0) return Fail("not master" + at());
       const auto index = ParsePathIndex(component);
       if (!index) return Fail(index.error().Text() + at());
-      sk = DeriveChildSk(sk, *index);
+      sk = DeriveChildSk(sk, *index, revision);
     }
 
     if (slash == std::string_view::npos) break;

@@ -3,8 +3,11 @@
 #include <stdio.h>  // fopencookie
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+
+#include "lib/secret/secret.hpp"
 
 namespace orsolan::lib::output {
 namespace {
@@ -31,18 +34,27 @@ const State* stateOf(const std::FILE* stream) noexcept {
   return nullptr;
 }
 
+// Wipes what buf holds when it is a part of the stream's own buffer. stdio
+// hands a large write over from the caller's memory as it is, which is the
+// caller's to wipe.
+void wipeIfBuffered(State& state, const char* buf, std::size_t size) noexcept {
+  const char* const begin = state.buffer.data();
+  const char* const end = begin + state.buffer.size();
+  if (buf >= begin && buf < end)
+    secret::Wipe(state.buffer.data() + (buf - begin), std::min(size, static_cast<std::size_t>(end - buf)));
+}
+
 // Writes all of buf or fails: a short write is continued, an interrupted one
 // repeated. Once a write has failed, every later one fails with the same
 // error without touching the descriptor.
-ssize_t writeAll(void* cookie, const char* buf, std::size_t size) noexcept {
-  auto* state = static_cast<State*>(cookie);
-  if (state->firstError != 0) {
-    errno = state->firstError;
+ssize_t writeTo(State& state, const char* buf, std::size_t size) noexcept {
+  if (state.firstError != 0) {
+    errno = state.firstError;
     return -1;
   }
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(state->fd, buf + done, size - done);
+    const ssize_t n = ::write(state.fd, buf + done, size - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -50,12 +62,23 @@ ssize_t writeAll(void* cookie, const char* buf, std::size_t size) noexcept {
     } else {
       // A descriptor that takes nothing and names no error cannot be waited
       // on: it fails as a device would.
-      state->firstError = n < 0 ? errno : EIO;
-      errno = state->firstError;
+      state.firstError = n < 0 ? errno : EIO;
+      errno = state.firstError;
       return -1;
     }
   }
   return static_cast<ssize_t>(size);
+}
+
+// stdio's write function: the buffered bytes are wiped whether or not they
+// could be written, as stdio drops them either way.
+ssize_t writeAll(void* cookie, const char* buf, std::size_t size) noexcept {
+  auto& state = *static_cast<State*>(cookie);
+  const ssize_t written = writeTo(state, buf, size);
+  const int error = errno;
+  wipeIfBuffered(state, buf, size);
+  errno = error;
+  return written;
 }
 
 }  // namespace
@@ -65,6 +88,12 @@ CheckedStream::CheckedStream(int fd) noexcept {
   const cookie_io_functions_t io{.read = nullptr, .write = &writeAll, .seek = nullptr, .close = nullptr};
   state_.file = fopencookie(&state_, "w", io);
   if (state_.file == nullptr) return;
+  // Before any write, so stdio never allocates a buffer of its own.
+  if (setvbuf(state_.file, state_.buffer.data(), _IOFBF, state_.buffer.size()) != 0) {
+    std::fclose(state_.file);
+    state_.file = nullptr;
+    return;
+  }
   state_.next = liveStreams;
   liveStreams = &state_;
 }
@@ -73,6 +102,7 @@ CheckedStream::~CheckedStream() {
   if (state_.file == nullptr) return;
   std::fclose(state_.file);
   unlink(&state_);
+  secret::Wipe(state_.buffer.data(), state_.buffer.size());
 }
 
 std::FILE* StandardOutput() noexcept {

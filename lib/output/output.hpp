@@ -3,9 +3,15 @@
 // write that failed: stdio itself only keeps a flag, and errno has often been
 // overwritten by the time anyone looks. After that first failure the stream
 // writes nothing more, so what reached the descriptor is a clean prefix of
-// what was written and never has a gap in the middle. Not thread-safe.
+// what was written and never has a gap in the middle. What is written may be
+// a secret: the stream buffers it in memory of its own, which is wiped as
+// soon as its contents have gone to the descriptor (or failed to) and again
+// when the stream is closed, so no copy is left in memory that the C library
+// would free unwiped. Not thread-safe.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 
 namespace orsolan::lib::output {
@@ -24,12 +30,18 @@ class CheckedStream {
   // The errno of the first failed write, or 0 while none failed.
   [[nodiscard]] int FirstError() const noexcept { return state_.firstError; }
 
+  // The size of the stream's buffer: stdio's usual one.
+  static constexpr std::size_t kBufferSize = BUFSIZ;
+
   // What the stream's write function works on; an implementation detail.
   struct State {
     int fd = -1;
     int firstError = 0;
     std::FILE* file = nullptr;
     State* next = nullptr;  // the list of live streams, for FlushAndCheck
+    // Left uninitialised: stdio writes it before it reads it, and the pages
+    // of a buffer that is never filled are never touched.
+    std::array<char, kBufferSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   };
 
  private:

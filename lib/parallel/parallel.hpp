@@ -3,7 +3,8 @@
 // them waiting at once, so that memory stays flat for any count. Each result
 // is destroyed on the calling thread right after it is used; a T that holds
 // a secret wipes it there (lib/secret), and a producer wipes its own
-// intermediate secrets before it returns, on the thread that made them.
+// intermediate secrets before it returns, on the thread that made them; each
+// worker wipes the stack it used and its registers as it ends.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "lib/error/error.hpp"
+#include "lib/secret/traces.hpp"
 
 namespace orsolan::lib::parallel {
 
@@ -206,7 +208,16 @@ error::Status RunInOrder(std::uint64_t count, unsigned workers,
   std::exception_ptr thrown;
   try {
     started.reserve(threads);
-    for (std::uint64_t t = 0; t < threads; ++t) started.emplace_back([&work] { work.Work(); });
+    // A worker's stack outlives it (the thread library keeps it for the next
+    // thread), and its exit runs code that saves registers: what produce
+    // left in either is wiped as the worker ends.
+    for (std::uint64_t t = 0; t < threads; ++t) {
+      started.emplace_back([&work] {
+        work.Work();
+        secret::WipeUsedStack();
+        secret::ClearScratchRegisters();
+      });
+    }
     outcome = work.Consume(consume);
   } catch (const std::system_error& e) {
     outcome = error::Fail(error::Wrap("failed to start a worker thread", error::Error(e.what())));

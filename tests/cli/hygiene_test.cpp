@@ -302,6 +302,79 @@ TEST_F(Hygiene, ASeedReadFromStandardInputLeavesNoCopy) {
   }
 }
 
+// Words on standard input, for seed recover and a standard wallet: the
+// mnemonic as typed and as normalised, the passphrase from its file, the
+// seeds they give and the key are wiped, and none of them is left on the
+// heap.
+TEST_F(Hygiene, WordsReadFromStandardInputLeaveNoCopy) {
+  // A 24-word official vector, typed in upper case, and a passphrase long
+  // enough that its halves mean something.
+  const std::string entropy = "f585c11aec520db57dd353c69554b21a89b20fb0650966fa0a9d6f74fd989d8f";
+  const std::string words =
+      "void come effort suffer camp survey warrior heavy shoot primary clutch crush open amazing "
+      "screen patrol group space point ten exist slush involve unfold";
+  std::string typed;
+  for (const char c : words) typed.push_back(c == ' ' ? ' ' : static_cast<char>(c - 32));
+  const std::string passphrase = "a passphrase of some length for the test";
+  const auto standard = StandardSeedOf(words, passphrase);
+  ASSERT_TRUE(standard.has_value());
+  const Bytes bip39Seed(standard->span().begin(), standard->span().end());
+  const auto key = CreateStandardAccount(standard->span(), 2);
+  ASSERT_TRUE(key.has_value());
+  const Bytes keyBytes(key->span().begin(), key->span().end());
+
+  char path[] = "/tmp/orsolan-hygiene-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, (passphrase + "\n").data(), passphrase.size() + 1), static_cast<ssize_t>(passphrase.size() + 1));
+  close(fd);
+
+  std::vector<Bytes> patterns;
+  std::vector<std::string> names;
+  for (const auto& [name, secret] :
+       {std::pair{"mnemonic", tests::BytesOf(words)}, std::pair{"typed words", tests::BytesOf(typed)},
+        std::pair{"passphrase", tests::BytesOf(passphrase)}, std::pair{"seed", Decoded(entropy)},
+        std::pair{"BIP-39 seed", bip39Seed}, std::pair{"signing key", keyBytes}}) {
+    for (auto& half : tests::Halves(secret)) {
+      patterns.push_back(std::move(half));
+      names.emplace_back(name);
+    }
+  }
+  struct InputRow {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<InputRow> rows = {
+      {"seed recover", {"portfolio", "seed", "recover"}, entropy + "\n"},
+      {"account create --words -",
+       {"portfolio", "account", "create", "--words", "-", "--passphrase-file", path, "--index", "2"},
+       lib::hex::EncodeToString(keyBytes) + "\n"},
+      {"account pubkey --words -",
+       {"portfolio", "account", "pubkey", "--words", "-", "--passphrase-file", path, "--index", "2"},
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const StandardInputFrom input(typed + "\n");
+    tests::CapturedOutput out;
+    tests::CapturedFile err;
+    const tests::WipeLog log;
+    tests::ArmHeapWatch(patterns);
+    const int status = cmd::ExecuteWith(row.args, {.out = out.File(), .err = err.File()});
+    const tests::HeapReport heap = tests::DisarmHeapWatch();
+    EXPECT_EQ(status, 0) << out.Text() << err.Text();
+    if (!row.out.empty()) {
+      EXPECT_EQ(out.Text(), row.out);
+    }
+    EXPECT_TRUE(heap.findings.empty()) << heap.Describe();
+    for (const auto& f : heap.findings) ADD_FAILURE() << "on the heap: " << names[f.pattern];
+    EXPECT_TRUE(log.Wiped(typed)) << "the words as read were never wiped";
+    EXPECT_TRUE(log.AllZeroAfter());
+  }
+  unlink(path);
+}
+
 TEST_F(Hygiene, ExecuteScrubsTheArgumentsAndWipesItsCopy) {
   std::vector<std::string> words = {"orsolan-cli", "portfolio", "account", "create", "--seed", kSeed, "--index=3"};
   std::vector<char*> argv;

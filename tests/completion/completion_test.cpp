@@ -172,15 +172,25 @@ const std::vector<Case>& Cases() {
       {"HelpTopicWords", "orsolan-cli help ", {"portfolio"}},
       {"HelpTopicGroupWords", "orsolan-cli help portfolio ", {"account", "keystore", "seed"}},
       {"HelpTopicPrefix", "orsolan-cli help portfolio a", {"account"}},
-      {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate"}},
+      {"HelpTopicNestedGroupWords", "orsolan-cli help portfolio seed ", {"generate", "recover"}},
       {"NothingAfterAHelpTopicLeaf", "orsolan-cli help portfolio seed generate ", {}},
       {"UnknownWordThenNothing", "orsolan-cli nosuch ", {}},
-      {"LeafLongFlags", kCreate + "--", {"--count", "--help", "--index", "--output", "--seed"}},
-      {"LeafShortAndLongFlags", kCreate + "-", {"--count", "--help", "--index", "--output", "--seed", "-h"}},
+      {"LeafLongFlags",
+       kCreate + "--",
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words"}},
+      {"LeafShortAndLongFlags",
+       kCreate + "-",
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words", "-h"}},
       {"LeafFlagPrefix", kCreate + "--s", {"--seed"}},
-      {"GivenFlagIsNotOfferedAgain", kCreate + "--index 3 --", {"--count", "--help", "--output", "--seed"}},
-      {"FlagsAfterTheSeedValue", kCreate + "--seed 00ff --", {"--count", "--help", "--index", "--output"}},
-      {"FlagsAfterAJoinedSeedValue", kCreate + "--seed=00ff --", {"--count", "--help", "--index", "--output"}},
+      {"GivenFlagIsNotOfferedAgain",
+       kCreate + "--index 3 --",
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}},
+      {"FlagsAfterTheSeedValue",
+       kCreate + "--seed 00ff --",
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--words"}},
+      {"FlagsAfterAJoinedSeedValue",
+       kCreate + "--seed=00ff --",
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--words"}},
       {"FlagsAfterAnOnOffFlag", kGenerate + "--mnemonic --", {"--help", "--output", "--seed"}},
       {"NothingForTheSeedValue", kCreate + "--seed ", {}},
       {"NothingForAPartialSeedValue", kCreate + "--seed 00", {}},
@@ -230,8 +240,10 @@ std::vector<std::string> CreateRequest(std::vector<std::string> after) {
 }
 
 const std::vector<MaskCase>& MaskCases() {
-  const std::vector<std::string> createFlagsButSeed = {"--count", "--help", "--index", "--output"};
-  const std::vector<std::string> createFlags = {"--count", "--help", "--index", "--output", "--seed"};
+  const std::vector<std::string> createFlagsButSeed = {"--count",           "--help", "--index", "--output",
+                                                       "--passphrase-file", "--words"};
+  const std::vector<std::string> createFlags = {"--count",           "--help", "--index", "--output",
+                                                "--passphrase-file", "--seed", "--words"};
   static const std::vector<MaskCase> cases = {
       // The value under the cursor.
       {"PartialSeed", kCreate + "--seed c0ffee", "c0ffee", CreateRequest({"--seed", "0"}), {}},
@@ -294,7 +306,7 @@ const std::vector<MaskCase>& MaskCases() {
        kCreate + "--index 1 -- --seed " + kSeed,
        kSeed,
        CreateRequest({"--index", "1", "--"}),
-       {"--count", "--help", "--output", "--seed"},
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"},
        1 + 7 + 32},
       // Values bash splits into several words at = : and, without bash-completion, @.
       {"JoinedSeedInPieces", kCreate + "--seed=c0:ffee=11@c0 --", "c0:ffee=11@c0", CreateRequest({"--seed=0", "--"}),
@@ -330,21 +342,33 @@ const std::vector<MaskCase>& MaskCases() {
        createFlags},
       {"EmDashFlagName", kCreate + "\u2014seed " + kSeed + " --", kSeed, CreateRequest({"\u2014seed", "0", "--"}),
        createFlags},
-      {"TheMnemonicFlag", kCreate + "--words " + kSeed + " --", kSeed, CreateRequest({"--words", "0", "--"}),
-       createFlags},
+      {"TheMnemonicFlag",
+       kCreate + "--words " + kSeed + " --",
+       kSeed,
+       CreateRequest({"--words", "0", "--"}),
+       {"--count", "--help", "--index", "--output", "--passphrase-file", "--seed"}},
       // A secret's shape anywhere, as the program's messages withhold it.
       {"SeedAsAPlainWord", kCreate + kSeed + " --", kSeed, CreateRequest({"0", "--"}), createFlags},
       // The index's digit joins the seed's run, as the program's messages count.
-      {"SeedAsAPlainWordUnderTheCursor", kCreate + "--index 1 " + kSeed, kSeed, CreateRequest({"--index", "0", "0"}),
+      {"SeedAsAPlainWordUnderTheCursor",
+       kCreate + "--index 1 " + kSeed,
+       kSeed,
+       CreateRequest({"--index", "0", "0"}),
        {}},
       {"SeedAfterTheTerminator", kCreate + "-- " + kSeed + " ", kSeed, CreateRequest({"--", "0", ""}), {}},
       {"SeedInGroupsOfWords", kCreate + "c0ffee11 c0ffee11 -- ", "c0ffee11", CreateRequest({"0", "0", "--", ""}), {}},
       {"SeedInGroupsJoinedByDashes", kCreate + "c0ff-ee11-c0ff-ee11 --", "c0ff-ee11", CreateRequest({"0", "--"}),
        createFlags},
-      {"SeedAsAnotherFlagsValue", kCreate + "--index=" + kSeed + " --", kSeed, CreateRequest({"--index=0", "--"}),
-       {"--count", "--help", "--output", "--seed"}},
-      {"MnemonicAsPlainWords", kCreate + "legal winner thank year ", "legal winner thank year",
-       CreateRequest({"0", "0", "0", "0", ""}), {}},
+      {"SeedAsAnotherFlagsValue",
+       kCreate + "--index=" + kSeed + " --",
+       kSeed,
+       CreateRequest({"--index=0", "--"}),
+       {"--count", "--help", "--output", "--passphrase-file", "--seed", "--words"}},
+      {"MnemonicAsPlainWords",
+       kCreate + "legal winner thank year ",
+       "legal winner thank year",
+       CreateRequest({"0", "0", "0", "0", ""}),
+       {}},
       {"QuotedMnemonic", kCreate + "'legal winner thank' --", "legal winner thank", CreateRequest({"0", "--"}),
        createFlags},
   };
@@ -395,8 +419,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, SeedMasking, ::testing::ValuesIn(MaskParams()),
 // script as "--se", ESC, "d", a slip for --seed whose value is still a seed.
 TEST_F(Completion, FishEscapeInTheFlagName) {
   // A short value, which only the flag's name marks as a secret.
-  EXPECT_EQ(Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
-            (std::vector<std::string>{"--count", "--help", "--index", "--output", "--seed"}));
+  EXPECT_EQ(
+      Names(Complete(Shell::Fish, kCreate + "--se\\ed c0ffee --")),
+      (std::vector<std::string>{"--count", "--help", "--index", "--output", "--passphrase-file", "--seed", "--words"}));
   const std::string log = ReadFile(ArgsLog());
   EXPECT_EQ(SeedPieces(log, "c0ffee"), std::vector<std::string>{}) << log;
 }

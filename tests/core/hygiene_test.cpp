@@ -218,5 +218,56 @@ TEST_F(Hygiene, HexDecodingAndEncodingLeaveNoBytesBehind) {
   EXPECT_TRUE(encoded);
 }
 
+// ---- Words -------------------------------------------------------------------
+
+TEST_F(Hygiene, RecoverSeedLeavesNoMnemonicOrSeedBehind) {
+  const auto vector = tests::LoadVectors("bip39-official.json")["cases"].back();
+  const Bytes seed = FromHex(vector["entropy"].get<std::string>());
+  const std::string mnemonic = vector["mnemonic"];
+  // Typed as a user might: upper case and extra spaces, so the normalised
+  // copy differs from the input.
+  std::string typed = "  ";
+  for (const char c : mnemonic) typed += c == ' ' ? std::string("   ") : std::string(1, static_cast<char>(c - 32));
+  const std::vector<Secret> secrets = {
+      {"seed", seed}, {"mnemonic", tests::BytesOf(mnemonic)}, {"typed words", tests::BytesOf(typed)}};
+  bool recovered = false;
+  auto operation = [&] {
+    const auto got = RecoverSeed(typed);
+    recovered = got.has_value() && got->size() == seed.size() && std::equal(seed.begin(), seed.end(), got->data());
+  };
+  ExpectNothingLeftBehind(secrets, {{"seed", seed}, {"mnemonic", tests::BytesOf(mnemonic)}}, operation);
+  EXPECT_TRUE(recovered);
+}
+
+TEST_F(Hygiene, AStandardWalletLeavesNoMnemonicPassphraseSeedOrKeyBehind) {
+  // The wallet whose passphrase NFKD changes: both forms of it are secrets.
+  const auto wallet = tests::LoadVectors("eip2334-paths.json")["wallets"][3];
+  const std::string mnemonic = wallet["mnemonic"];
+  const std::string passphrase = wallet["passphrase"];
+  const Bytes nfkd = FromHex(wallet["passphrase_nfkd_utf8"].get<std::string>());
+  ASSERT_NE(tests::BytesOf(passphrase), nfkd);
+  const Bytes seed = FromHex(wallet["seed"].get<std::string>());
+  ASSERT_EQ(seed.size(), 64U);
+  const Bytes key = FromHex(wallet["keys"][0]["signing_sk"].get<std::string>());
+  ASSERT_EQ(wallet["keys"][0]["index"], 0);
+  const std::vector<Secret> secrets = {{"mnemonic", tests::BytesOf(mnemonic)},
+                                       {"passphrase", tests::BytesOf(passphrase)},
+                                       {"NFKD passphrase", nfkd},
+                                       {"BIP-39 seed", seed},
+                                       {"signing key", key}};
+  bool derived = false;
+  auto operation = [&] {
+    const auto standard = StandardSeedOf(mnemonic, passphrase);
+    if (!standard) return;
+    const auto got = CreateStandardAccount(standard->span(), 0);
+    derived = got.has_value() && std::equal(key.begin(), key.end(), got->data());
+  };
+  ExpectNothingLeftBehind(
+      secrets,
+      {{"mnemonic", tests::BytesOf(mnemonic)}, {"NFKD passphrase", nfkd}, {"BIP-39 seed", seed}, {"signing key", key}},
+      operation);
+  EXPECT_TRUE(derived);
+}
+
 }  // namespace
 }  // namespace orsolan

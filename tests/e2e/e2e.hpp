@@ -52,6 +52,7 @@ using help_texts::kPortfolioHelp;
 using help_texts::kPortfolioUsage;
 using help_texts::kPubkeyHelp;
 using help_texts::kPubkeyUsage;
+using help_texts::kRecoverUsage;
 using help_texts::kRootHelp;
 using help_texts::kRootUsage;
 using help_texts::kRootUsageBody;

@@ -37,13 +37,17 @@ const std::string kCreateUsage =
     "  orsolan-cli portfolio keystore create [flags]\n"
     "\n"
     "Flags:\n"
-    "      --count int              number of accounts, from the index on (default 1)\n"
-    "  -h, --help                   help for create\n"
-    "      --index int              index of the first account (required)\n"
-    "      --kdf string             key derivation: scrypt or pbkdf2 (default \"scrypt\")\n"
-    "      --out-dir string         folder for one keystore file per account (made with mode 0700 if missing)\n"
-    "      --password-file string   file whose first line is the password (- for standard input)\n"
-    "      --seed string            orsolan seed (required)\n";
+    "      --count int                number of accounts, from the index on (default 1)\n"
+    "  -h, --help                     help for create\n"
+    "      --index int                index of the first account (required)\n"
+    "      --kdf string               key derivation: scrypt or pbkdf2 (default \"scrypt\")\n"
+    "      --out-dir string           folder for one keystore file per account (made with mode 0700 if "
+    "missing)\n"
+    "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
+    "      --password-file string     file whose first line is the password (- for standard input)\n"
+    "      --seed string              orsolan seed (required)\n"
+    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 const std::string kVerifyUsage =
     "Usage:\n"
@@ -671,6 +675,41 @@ TEST_F(Keystores, OutputWritesANewPrivateFileOnly) {
   EXPECT_EQ(words.exitStatus, 0);
   const std::string wordsText = readFile(dir_ / "words");
   EXPECT_EQ(std::count(wordsText.begin(), wordsText.end(), ' '), 23);
+}
+
+// A standard wallet's keystores carry its signing path, in their JSON and in
+// their file names, and hold the keys the field's other tools derive.
+TEST_F(Keystores, WordsGiveKeystoresOfTheStandardPath) {
+  const auto vectors = LoadVectors("eip2334-paths.json");
+  const auto& w = vectors.at("wallets")[0];
+  const std::string passphrase = (dir_ / "passphrase").string();
+  writeFile(passphrase, w.at("passphrase").get<std::string>() + "\n");
+  const fs::path out = dir_ / "standard";
+  const ProcessResult r = run(keystoreArgs("create", {"--words", "-", "--passphrase-file", passphrase, "--password-file",
+                                                      password_, "--index", "1", "--count", "2", "--kdf", "pbkdf2",
+                                                      "--out-dir", out.string()}),
+                              PipedInput{w.at("mnemonic").get<std::string>() + "\n"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  std::string lines;
+  for (const int index : {1, 2}) {
+    SCOPED_TRACE(index);
+    const auto& want = w.at("keys")[static_cast<std::size_t>(index)];
+    ASSERT_EQ(want.at("index"), index);
+    const fs::path file = out / ("keystore-m_12381_3600_" + std::to_string(index) + "_0_0.json");
+    const Json k = Json::parse(readFile(file));
+    EXPECT_EQ(k["path"].get<std::string>(), "m/12381/3600/" + std::to_string(index) + "/0/0");
+    EXPECT_EQ(k["pubkey"], want.at("signing_pk"));
+    EXPECT_EQ(decryptIndependently(k, kPassword), want.at("signing_sk").get<std::string>());
+    lines += k["pubkey"].get<std::string>() + " " + file.string() + "\n";
+  }
+  EXPECT_EQ(r.out, lines);
+
+  const std::string message = "the words and the password cannot both be read from standard input";
+  const ProcessResult both =
+      run(keystoreArgs("create", {"--words", "-", "--password-file", "-", "--index", "0"}), PipedInput{"x\n"});
+  EXPECT_EQ(both.out, message + "\n");
+  EXPECT_EQ(both.err, "Error: " + message + "\n" + kCreateUsage + "\n");
+  EXPECT_EQ(both.exitStatus, 1);
 }
 
 }  // namespace

@@ -952,5 +952,41 @@ TEST_F(KeystoreOnTerminal, ShowsProgressOnATerminal) {
   EXPECT_TRUE(screen_.ends_with("\r\033[K")) << "screen: " << screen_;
 }
 
+// Words have their own prompt: seed recover and --words ask for a mnemonic,
+// with echo off, and give what the same words on a pipe give.
+TEST_F(OnTerminal, WordsAreTypedAfterTheirOwnPrompt) {
+  const std::string prompt = "Mnemonic: ";
+  const std::vector<std::string> words = {"portfolio", "account", "create", "--words", "-", "--index", "0"};
+  const ProcessResult piped = RunProcess(kProgram, words, PipedInput{kWords});
+  ASSERT_EQ(piped.exitStatus, 0) << piped.err;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  } rows[] = {
+      {"seed recover", {"portfolio", "seed", "recover"}, kSeed + "\n"},
+      {"account create --words -", words, piped.out},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    screen_.clear();
+    StartAlone(row.args);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (screen_.find(prompt) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      screen_ += ReadAvailable(master_.get(), milliseconds(100));
+    }
+    ASSERT_EQ(screen_, prompt);
+    EXPECT_EQ(Now().c_lflag & (ECHO | ECHONL | ICANON), 0U) << "echo is off while the words are typed";
+    Type(kWords);
+    EXPECT_EQ(Ending(), "exited 0");
+    EXPECT_EQ(ReadToEnd(out_.get()), row.out);
+    EXPECT_EQ(ReadToEnd(err_.get()), "");
+    screen_ += ReadAvailable(master_.get(), milliseconds(100));
+    EXPECT_EQ(screen_, prompt + "\r\n") << "the words were echoed";
+    ExpectRestored();
+    ExpectNothingLeftToRead();
+  }
+}
+
 }  // namespace
 }  // namespace orsolan::tests::e2e

@@ -55,6 +55,7 @@ inline const std::string kSeedGroupHelp =
     "\n"
     "Available Commands:\n"
     "  generate    Generates a portfolio seed.\n"
+    "  recover     Recovers a portfolio seed from its mnemonic.\n"
     "\n"
     "Flags:\n"
     "  -h, --help   help for seed\n"
@@ -89,16 +90,27 @@ inline const std::string kGenerateUsage =
 inline const std::string kGenerateHelp =
     "This command generates a random seed of the current portfolio.\n\n" + kGenerateUsage;
 
+inline const std::string kRecoverUsage =
+    "Usage:\n"
+    "  orsolan-cli portfolio seed recover [flags]\n"
+    "\n"
+    "Flags:\n"
+    "  -h, --help   help for recover\n";
+
 inline const std::string kCreateUsage =
     "Usage:\n"
     "  orsolan-cli portfolio account create [flags]\n"
     "\n"
     "Flags:\n"
-    "      --count int       number of accounts, from the index on (default 1)\n"
-    "  -h, --help            help for create\n"
-    "      --index int       account index (required)\n"
-    "      --output string   write the result to this new file (mode 0600) instead of standard output\n"
-    "      --seed string     orsolan seed (required)\n";
+    "      --count int                number of accounts, from the index on (default 1)\n"
+    "  -h, --help                     help for create\n"
+    "      --index int                account index (required)\n"
+    "      --output string            write the result to this new file (mode 0600) instead of standard "
+    "output\n"
+    "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
+    "      --seed string              orsolan seed (required)\n"
+    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 inline const std::string kCreateHelp = "This command creates an account using seed and index.\n\n" + kCreateUsage;
 
@@ -107,10 +119,13 @@ inline const std::string kPubkeyUsage =
     "  orsolan-cli portfolio account pubkey [flags]\n"
     "\n"
     "Flags:\n"
-    "      --count int     number of accounts, from the index on (default 1)\n"
-    "  -h, --help          help for pubkey\n"
-    "      --index int     account index (required)\n"
-    "      --seed string   orsolan seed (required)\n";
+    "      --count int                number of accounts, from the index on (default 1)\n"
+    "  -h, --help                     help for pubkey\n"
+    "      --index int                account index (required)\n"
+    "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
+    "      --seed string              orsolan seed (required)\n"
+    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 inline const std::string kPubkeyHelp =
     "This command shows the public keys of accounts using seed, index and count.\n\n" + kPubkeyUsage;

@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace orsolan::tests {
@@ -149,8 +153,85 @@ void collectExit(pid_t pid, ProcessResult& result) {
     const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
+  // Stopped by the kernel right after execve, for the tracer to set itself up.
+  if (setup.memoryAtExit && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(127);
   execve(argv[0], argv, envp);
   _exit(127);
+}
+
+// Every readable mapping of a stopped process, read through /proc/PID/mem.
+// The kernel's own pages ([vvar], [vsyscall]) hold nothing of the process.
+void takeMemory(pid_t pid, MemoryAtExit& memory) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream maps(proc + "/maps");
+  const int mem = open((proc + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (!maps || mem < 0) {
+    memory.whyNot = "cannot open " + proc + "/mem: " + std::strerror(errno);
+    return;
+  }
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range;
+    std::string perms;
+    std::string offset;
+    std::string device;
+    std::string inode;
+    std::string name;
+    fields >> range >> perms >> offset >> device >> inode;
+    std::getline(fields >> std::ws, name);
+    if (perms.empty() || perms[0] != 'r' || name == "[vvar]" || name == "[vvar_vclock]" || name == "[vsyscall]") {
+      continue;
+    }
+    const std::size_t dash = range.find('-');
+    const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
+    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    MemoryRegion region{.name = name, .start = start, .bytes = std::string(end - start, '\0')};
+    const ssize_t got = pread(mem, region.bytes.data(), region.bytes.size(), static_cast<off_t>(start));
+    if (got != static_cast<ssize_t>(region.bytes.size())) {
+      memory.whyNot = "cannot read " + range + " " + name + " of " + proc +
+                      "/mem: " + (got < 0 ? std::strerror(errno) : "a short read");
+      close(mem);
+      return;
+    }
+    memory.regions.push_back(std::move(region));
+  }
+  close(mem);
+  memory.taken = true;
+}
+
+// Runs a child that stops after its execve (PTRACE_TRACEME) to its end,
+// taking its memory at the stop the kernel makes as it exits, and reaps it.
+// Signals that stop it on the way are passed on.
+void traceToExit(pid_t pid, ProcessResult& result) {
+  bool started = false;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("waitpid failed");
+    }
+    if (WIFEXITED(status)) {
+      result.exitStatus = WEXITSTATUS(status);
+      return;
+    }
+    if (WIFSIGNALED(status)) {
+      result.termSignal = WTERMSIG(status);
+      return;
+    }
+    if (!WIFSTOPPED(status)) continue;
+    int pass = 0;
+    if (!started && WSTOPSIG(status) == SIGTRAP) {
+      started = true;
+      if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) != 0) {
+        throw std::runtime_error("PTRACE_SETOPTIONS failed");
+      }
+    } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      takeMemory(pid, result.memory);
+    } else {
+      pass = WSTOPSIG(status);
+    }
+    (void)ptrace(PTRACE_CONT, pid, nullptr, pass);
+  }
 }
 
 ProcessResult runCommand(std::vector<std::string> words, const ProcessSetup& setup) {
@@ -186,8 +267,31 @@ ProcessResult runCommand(std::vector<std::string> words, const ProcessSetup& set
   // Blocked only here, after the fork: the child starts with the mask of
   // this process, and SIGPIPE must reach it as the setup says.
   const NoSigpipe noSigpipe;
-  drain(outPipe[0], errPipe[0], result.out, result.err, inPipe[1], piped != nullptr ? piped->bytes : "");
-  collectExit(pid, result);
+  const std::string_view input = piped != nullptr ? std::string_view(piped->bytes) : std::string_view();
+  if (!setup.memoryAtExit) {
+    drain(outPipe[0], errPipe[0], result.out, result.err, inPipe[1], input);
+    collectExit(pid, result);
+    return result;
+  }
+  // The tracer must be the thread that forked; the pipes are drained by
+  // another meanwhile, so a child that fills one is not stopped forever.
+  std::exception_ptr failure;
+  std::thread drainer([&] {
+    try {
+      drain(outPipe[0], errPipe[0], result.out, result.err, inPipe[1], input);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    traceToExit(pid, result);
+  } catch (...) {
+    kill(pid, SIGKILL);
+    drainer.join();
+    throw;
+  }
+  drainer.join();
+  if (failure) std::rethrow_exception(failure);
   return result;
 }
 
@@ -213,8 +317,27 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   return RunProcessWith(program, args, setup);
 }
 
+std::vector<std::string> MemoryAtExit::Holding(std::string_view piece) const {
+  std::vector<std::string> found;
+  for (const MemoryRegion& region : regions) {
+    for (std::size_t at = region.bytes.find(piece); at != std::string::npos; at = region.bytes.find(piece, at + 1)) {
+      std::ostringstream where;
+      where << (region.name.empty() ? "anonymous" : region.name) << " at 0x" << std::hex << region.start << "+0x" << at;
+      found.push_back(where.str());
+    }
+  }
+  return found;
+}
+
 ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& args,
                              const ProcessSetup& setup) {
+  if (setup.memoryAtExit && (RunsUnderWrapper() || BuiltProgramsAreEmulated())) {
+    ProcessSetup plain = setup;
+    plain.memoryAtExit = false;
+    ProcessResult result = RunProcessWith(program, args, plain);
+    result.memory.whyNot = "the program runs under a wrapper or an emulator, whose memory is not the program's";
+    return result;
+  }
   std::vector<std::string> words = wrapperWords();
   const std::vector<std::string> command = BuiltProgramCommand(program);
   words.insert(words.end(), command.begin(), command.end());

@@ -5,18 +5,44 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace orsolan::tests {
+
+// One readable mapping of a process, as /proc/PID/maps names it ("[stack]",
+// "[heap]", a file's path or nothing), with its contents.
+struct MemoryRegion {
+  std::string name;
+  std::uintptr_t start = 0;
+  std::string bytes;
+};
+
+// The memory of a process as it was when it called exit: every readable
+// mapping, taken while the process was stopped at its exit (a ptrace
+// PTRACE_EVENT_EXIT stop), after all its own code, the C library's exit
+// handlers and destructors included, had run and before the kernel released
+// anything. Reading the memory of a process that is not dumpable (as
+// orsolan-cli makes itself) needs CAP_SYS_PTRACE.
+struct MemoryAtExit {
+  bool taken = false;
+  std::string whyNot;  // when not taken
+  std::vector<MemoryRegion> regions;
+
+  // The names of the regions (with the offset in each) that hold `piece`.
+  [[nodiscard]] std::vector<std::string> Holding(std::string_view piece) const;
+};
 
 struct ProcessResult {
   std::string out;
   std::string err;
   int exitStatus = -1;  // -1 when the process did not exit normally
   int termSignal = 0;
+  MemoryAtExit memory;  // when ProcessSetup::memoryAtExit asked for it
 };
 
 // What the program gets as standard input: bytes through a pipe (written as
@@ -44,6 +70,9 @@ struct ProcessSetup {
   ChildStdout out = ChildStdout::Collected;
   bool ignoreSigpipe = false;               // else SIGPIPE has its default action
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS of the child, in bytes
+  // Take the child's memory at its exit (ProcessResult::memory). Not under
+  // ORSOLAN_TEST_WRAPPER or an emulator, whose own memory it would be.
+  bool memoryAtExit = false;
 };
 
 // The command that starts `program`, a program this build made: the program

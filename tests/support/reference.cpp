@@ -6,6 +6,7 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -132,8 +133,7 @@ class Curve {
       if (BN_cmp(a.y.get(), b.y.get()) == 0) return Double(a);
       return {};
     }
-    const Bignum lambda =
-        Mul(Sub(b.y.get(), a.y.get()).get(), Inverse(Sub(b.x.get(), a.x.get()).get()).get());
+    const Bignum lambda = Mul(Sub(b.y.get(), a.y.get()).get(), Inverse(Sub(b.x.get(), a.x.get()).get()).get());
     return Finish(lambda.get(), a, b.x.get());
   }
 
@@ -365,6 +365,75 @@ std::optional<Bytes> EntropyOfMnemonic(std::string_view mnemonic) {
   }
   if (Mnemonic(entropy) != std::string(mnemonic)) return std::nullopt;
   return entropy;
+}
+
+// ---- Key derivation, 17 September 2020 form ---------------------------------
+
+namespace {
+
+bool AllZero(ByteView bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+Bytes HmacSha512(ByteView key, ByteView data) {
+  Bytes out(EVP_MAX_MD_SIZE);
+  std::size_t size = 0;
+  Require(
+      EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA512", nullptr, Data(key), key.size(),
+                static_cast<const unsigned char*>(Data(data)), data.size(), out.data(), out.size(), &size) != nullptr,
+      "EVP_Q_mac");
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+Bytes HkdfModRSep2020(ByteView ikm) {
+  Bytes salt(kKeygenSalt.begin(), kKeygenSalt.end());
+  Bytes input(ikm.begin(), ikm.end());
+  input.push_back(0);
+  const Bytes info = {0, static_cast<std::uint8_t>(kHkdfModRLength)};
+  while (true) {
+    salt = Sha256(salt);
+    const Bytes sk = ModR(*HkdfExpand(HkdfExtract(salt, input), info, kHkdfModRLength));
+    if (!AllZero(sk)) return sk;
+  }
+}
+
+Bytes DeriveChildSkSep2020(ByteView parentSk, std::uint32_t index) {
+  return HkdfModRSep2020(ParentSkToLamportPk(parentSk, index));
+}
+
+std::optional<Bytes> DeriveMasterSkSep2020(ByteView seed) {
+  if (seed.size() < 32) return std::nullopt;
+  return HkdfModRSep2020(seed);
+}
+
+std::optional<Bytes> DeriveAlongPathSep2020(ByteView seed, std::span<const std::uint32_t> indices) {
+  auto sk = DeriveMasterSkSep2020(seed);
+  if (!sk) return std::nullopt;
+  for (const std::uint32_t index : indices) sk = DeriveChildSkSep2020(*sk, index);
+  return sk;
+}
+
+std::optional<Bytes> SigningKeySep2020(ByteView seed, std::uint32_t index) {
+  const std::uint32_t path[] = {12381, 3600, index, 0, 0};
+  return DeriveAlongPathSep2020(seed, path);
+}
+
+Bytes Bip39Seed(std::string_view mnemonic, std::string_view passphrase) {
+  constexpr std::uint32_t kRounds = 2048;
+  const std::string salt = "mnemonic" + std::string(passphrase);
+  // One block of PBKDF2: 64 bytes, the size of SHA-512's output.
+  Bytes block(salt.begin(), salt.end());
+  block.insert(block.end(), {0, 0, 0, 1});
+  Bytes u = HmacSha512(View(mnemonic), block);
+  Bytes t = u;
+  for (std::uint32_t round = 1; round < kRounds; ++round) {
+    u = HmacSha512(View(mnemonic), u);
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] ^= u[i];
+  }
+  return t;
 }
 
 }  // namespace orsolan::tests::reference

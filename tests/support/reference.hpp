@@ -79,4 +79,21 @@ inline constexpr std::size_t kCompressedG1Size = 48;
 // words joined by single spaces whose checksum bits are right.
 [[nodiscard]] std::optional<Bytes> EntropyOfMnemonic(std::string_view mnemonic);
 
+// ---- Key derivation, 17 September 2020 form ---------------------------------
+// The draft functions above, as the revised text reads: HKDF_mod_r with the
+// salt hashed (again while the result is zero), the IKM followed by one zero
+// byte and the info I2OSP(48, 2); the lamport step is the same.
+
+[[nodiscard]] Bytes HkdfModRSep2020(ByteView ikm);
+[[nodiscard]] Bytes DeriveChildSkSep2020(ByteView parentSk, std::uint32_t index);
+// None for a seed of fewer than 32 bytes.
+[[nodiscard]] std::optional<Bytes> DeriveMasterSkSep2020(ByteView seed);
+[[nodiscard]] std::optional<Bytes> DeriveAlongPathSep2020(ByteView seed, std::span<const std::uint32_t> indices);
+// The signing key of a validator, m/12381/3600/index/0/0.
+[[nodiscard]] std::optional<Bytes> SigningKeySep2020(ByteView seed, std::uint32_t index);
+
+// The BIP-39 seed of a mnemonic and passphrase already in NFKD:
+// PBKDF2-HMAC-SHA512 written out from HMAC, 2048 rounds, 64 bytes.
+[[nodiscard]] Bytes Bip39Seed(std::string_view mnemonic, std::string_view passphrase);
+
 }  // namespace orsolan::tests::reference

@@ -104,7 +104,8 @@ TEST(Reference, PublicKeyOfEveryKnownSecret) {
 TEST(Reference, MultiplesOfTheGeneratorAroundTheOrder) {
   const std::string r = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000001";
   const std::string infinity = "c0" + std::string(94, '0');
-  const std::string x = "f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22c6bb";
+  const std::string x =
+      "f1d3a73197d7942695638c4fa9ac0fc3688c4f9774b905a14e3a3f171bac586c55e83ff97a1aeffb3af00adb22c6bb";
   const struct {
     const char* name;
     std::string scalar;
@@ -182,6 +183,46 @@ TEST(Reference, EmptyInputsAreAllowed) {
   // stands for 32 zero bytes.
   EXPECT_EQ(HexOf(HmacSha256({}, {})), "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
   EXPECT_EQ(HkdfExtract({}, FromText("x")), HkdfExtract(Bytes(32, 0), FromText("x")));
+}
+
+// ---- 17 September 2020 form ----------------------------------------------------
+
+TEST(ReferenceSep2020, MasterAndChildOfEveryVector) {
+  const auto cases = LoadVectors("eip2333-current.json").at("master_child");
+  ASSERT_EQ(cases.size(), 4U);
+  for (const auto& c : cases) {
+    const std::string seed = c.at("seed");
+    SCOPED_TRACE(seed);
+    const auto master = DeriveMasterSkSep2020(FromHex(seed));
+    ASSERT_TRUE(master);
+    EXPECT_EQ(HexOf(*master), c.at("master_SK_hex").get<std::string>());
+    EXPECT_EQ(HexOf(DeriveChildSkSep2020(*master, c.at("child_index").get<std::uint32_t>())),
+              c.at("child_SK_hex").get<std::string>());
+  }
+  EXPECT_FALSE(DeriveMasterSkSep2020(Bytes(31, 1)));
+}
+
+TEST(ReferenceSep2020, MnemonicToStandardSigningKeys) {
+  const auto vectors = LoadVectors("eip2334-paths.json");
+  const auto seeds = LoadVectors("bip39-seed.json");
+  // The official seeds (passphrase TREZOR) and the ASCII ones of the
+  // computed cases (NFKD changes nothing there).
+  for (const auto& c : seeds.at("official")) {
+    ASSERT_EQ(HexOf(Bip39Seed(c.at("mnemonic").get<std::string>(), "TREZOR")), c.at("seed").get<std::string>());
+  }
+  for (const auto& w : vectors.at("wallets")) {
+    SCOPED_TRACE(w.at("name").get<std::string>());
+    const std::string passphrase = w.at("passphrase");
+    if (std::all_of(passphrase.begin(), passphrase.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+      EXPECT_EQ(HexOf(Bip39Seed(w.at("mnemonic").get<std::string>(), passphrase)), w.at("seed").get<std::string>());
+    }
+    const Bytes seed = FromHex(w.at("seed").get<std::string>());
+    for (const auto& k : w.at("keys")) {
+      const auto key = SigningKeySep2020(seed, k.at("index").get<std::uint32_t>());
+      ASSERT_TRUE(key);
+      EXPECT_EQ(HexOf(*key), k.at("signing_sk").get<std::string>());
+    }
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ lib::error::Status FilePrinter::JSON(const JsonValue& obj) {
     return lib::error::Fail(
         lib::error::Wrap("failed to marshal the given object with type " + obj.TypeName(), encoded.error()));
   }
-  Text(*encoded);
+  Text(encoded->view());
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "lib/error/error.hpp"
+#include "lib/secret/secret.hpp"
 
 namespace orsolan::cli::util::printer {
 
@@ -30,8 +31,9 @@ class JsonValue {
 
   [[nodiscard]] const std::string& TypeName() const noexcept { return typeName_; }
 
-  // The value as indented JSON with <, > and & escaped, or the encoder's error.
-  [[nodiscard]] lib::error::Result<std::string> Encode() const;
+  // The value as indented JSON with <, > and & escaped, or the encoder's
+  // error. Every copy made on the way is wiped, as the value may be secret.
+  [[nodiscard]] lib::error::Result<lib::secret::String> Encode() const;
 
  private:
   std::string typeName_;

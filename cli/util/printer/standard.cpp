@@ -12,7 +12,8 @@ namespace {
 // Writes text and a line break. A failed write is not reported here: the
 // stream keeps it, and the invocation fails when its output is checked at the
 // end. The text may be a secret (a seed, a key), so it goes to the stream as
-// it is, never through a copy of its own.
+// it is, never through a copy of its own; the stream wipes its buffer once
+// the line has gone out (lib/output).
 void writeLine(std::FILE* to, std::string_view text) {
   if (!text.empty()) static_cast<void>(std::fwrite(text.data(), 1, text.size(), to));
   static_cast<void>(std::fputc('\n', to));
@@ -31,7 +32,7 @@ lib::error::Status StandardPrinter::JSON(const JsonValue& obj) {
     return lib::error::Fail(
         lib::error::Wrap("failed to marshal the given object with type " + obj.TypeName(), encoded.error()));
   }
-  writeLine(out, *encoded);
+  writeLine(out, encoded->view());
   return {};
 }
 

@@ -2,6 +2,7 @@
 // inherited flags combine.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,38 @@ TEST(Flags, TheHelpFlagGivesWayToTheProgramsOwn) {
                       "  -h, --host string   host name\n");
   EXPECT_EQ(ExecuteOn(root, {"leaf", "--help=x"}, calls).error,
             "invalid argument \"x\" for \"--help\" flag: parsing \"x\": invalid syntax");
+}
+
+TEST(Flags, ARequiredFlagWithAnAlternative) {
+  // "seed" is required unless "words" is given; "index" is required outright.
+  Command root({.use = "r", .shortText = "", .longText = "", .run = {}});
+  Command leaf(
+      {.use = "leaf", .shortText = "", .longText = "", .run = [](Command&, const std::vector<std::string>&) -> Status {
+         return {};
+       }});
+  root.AddCommand(leaf);
+  ASSERT_TRUE(root.PersistentFlags().AddString("seed", "", "a seed"));
+  ASSERT_TRUE(root.PersistentFlags().AddString("words", "", "words"));
+  ASSERT_TRUE(root.PersistentFlags().AddInt("index", 0, "an index"));
+  ASSERT_TRUE(root.PersistentFlags().MarkRequiredUnless("seed", "words"));
+  ASSERT_TRUE(root.PersistentFlags().MarkRequired("index"));
+  EXPECT_EQ(root.PersistentFlags().MarkRequiredUnless("nope", "words").error().Text(), "no such flag -nope");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> error;
+  };
+  for (const Case& c : {
+           Case{{"leaf"}, R"(required flag(s) "index", "seed" not set)"},
+           Case{{"leaf", "--index=1"}, R"(required flag(s) "seed" not set)"},
+           Case{{"leaf", "--words", "-"}, R"(required flag(s) "index" not set)"},
+           Case{{"leaf", "--index=1", "--words="}, std::nullopt}, Case{{"leaf", "--index=1", "--seed="}, std::nullopt},
+           Case{{"leaf", "--index=1", "--seed=a", "--words=-"}, std::nullopt},  // exclusion is the command's
+       }) {
+    std::vector<std::string> calls;
+    std::vector<std::string> words = c.args;
+    EXPECT_EQ(ExecuteOn(root, words, calls).error, c.error) << words.back();
+  }
 }
 
 }  // namespace

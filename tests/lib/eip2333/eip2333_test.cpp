@@ -105,7 +105,7 @@ TEST(Eip2333Vectors, IntermediateValuesOfOneChild) {
   const CompressedLamportPk compressed = ParentSkToLamportPk(master, index);
   EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"].get<std::string>());
 
-  const SecretKey child = HkdfModR(compressed.span());
+  const SecretKey child = HkdfModRDraft(compressed.span());
   EXPECT_EQ(ToHex(child), v["child_SK_hex"].get<std::string>());
 }
 

@@ -10,7 +10,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "tests/support/captured_file.hpp"
 
@@ -97,6 +99,46 @@ TEST(CheckedStream, WritesNothingMoreAfterAFailure) {
   Write(stream.File(), "later\n");
   EXPECT_EQ(FlushAndCheck(stream.File()), EAGAIN);
   EXPECT_EQ(pipe.ReadAvailable(), "");
+}
+
+// What the stream wrote may be a secret: its buffer is the stream's own
+// (so the line is seen there before it goes out, not in a buffer stdio
+// allocated and frees unwiped), and it holds nothing of the line once the
+// line has gone to the descriptor, or failed to, on a flush or at close.
+TEST(CheckedStream, LeavesNoCopyOfWhatItWroteInItsBuffer) {
+  const std::string secret = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  Pipe pipe;
+  ASSERT_EQ(fcntl(pipe.fds[0], F_SETFL, O_NONBLOCK), 0);
+  struct Case {
+    const char* name;
+    int fd;
+    bool closeInsteadOfFlush;
+    std::string reaches;
+  };
+  for (const Case& c :
+       {Case{"flushed to a pipe", pipe.fds[1], false, secret + "\n"},
+        Case{"closed on a pipe", pipe.fds[1], true, secret + "\n"}, Case{"flushed to a full device", full, false, ""},
+        Case{"closed on a full device", full, true, ""}}) {
+    SCOPED_TRACE(c.name);
+    alignas(CheckedStream) std::array<char, sizeof(CheckedStream)> storage{};
+    const std::string_view memory(storage.data(), storage.size());
+    auto* stream = new (storage.data()) CheckedStream(c.fd);
+    ASSERT_NE(stream->File(), nullptr);
+    Write(stream->File(), secret + "\n");
+    ASSERT_NE(memory.find(secret), std::string_view::npos) << "the line is not in the stream's own buffer";
+    if (c.closeInsteadOfFlush) {
+      stream->~CheckedStream();
+    } else {
+      static_cast<void>(FlushAndCheck(stream->File()));
+    }
+    EXPECT_EQ(memory.find(secret.substr(0, 16)), std::string_view::npos);
+    EXPECT_EQ(memory.find(secret.substr(48)), std::string_view::npos);
+    EXPECT_EQ(pipe.ReadAvailable(), c.reaches);
+    if (!c.closeInsteadOfFlush) stream->~CheckedStream();
+  }
+  close(full);
 }
 
 TEST(FlushAndCheck, OtherStreams) {

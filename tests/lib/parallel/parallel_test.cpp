@@ -1,12 +1,16 @@
 #include "lib/parallel/parallel.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <random>
@@ -246,6 +250,43 @@ TEST(UsableCpuCount, FollowsTheAffinityMask) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   EXPECT_EQ(UsableCpuCount(), 1U);
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// What a producer leaves in its worker's stack is gone once the work is
+// over: the stack stays in the process after the worker ends (the thread
+// library keeps it for the next thread). Read through /proc/self/mem, which
+// answers for memory no longer mapped with an error instead of a fault.
+[[gnu::noinline]] std::uintptr_t PlantOnTheStack() {
+  std::array<unsigned char, 16384> frame;
+  std::memset(frame.data(), 0x5a, frame.size());
+  asm volatile("" : : "r"(frame.data()) : "memory");
+  return reinterpret_cast<std::uintptr_t>(frame.data());
+}
+
+TEST(RunInOrder, WorkersLeaveNothingOnTheirStacks) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the stack wipe is off under AddressSanitizer";
+#endif
+  std::mutex guard;
+  std::vector<std::uintptr_t> planted;
+  const Status done = RunInOrder<int>(
+      8, 4,
+      [&](std::uint64_t) -> Result<int> {
+        const std::uintptr_t at = PlantOnTheStack();
+        const std::scoped_lock lock(guard);
+        planted.push_back(at);
+        return 0;
+      },
+      [](std::uint64_t, int&) -> Status { return {}; });
+  ASSERT_TRUE(done);
+  const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(mem, 0);
+  for (const std::uintptr_t at : planted) {
+    std::array<unsigned char, 16384> seen{};
+    if (pread(mem, seen.data(), seen.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(seen.size())) continue;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0x5a), 0) << "at 0x" << std::hex << at;
+  }
+  close(mem);
 }
 
 }  // namespace

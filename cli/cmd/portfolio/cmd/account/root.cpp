@@ -5,6 +5,7 @@
 #include "cli/cmd/portfolio/cmd/account/pubkey.hpp"
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/util/rangeflag/rangeflag.hpp"
+#include "cli/util/wallet/wallet.hpp"
 #include "cli/util/startupobject/startupobject.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
@@ -34,6 +35,7 @@ lib::error::Status Register() {
     if (auto added = flag::AddIndexFlag(*leaf); !added) return added;
     if (auto added = flag::AddSeedFlag(*leaf); !added) return added;
     if (auto added = util::rangeflag::AddCountFlag(*leaf); !added) return added;
+    if (auto added = util::wallet::AddWordsFlags(*leaf, flag::kSeedFlag); !added) return added;
     Command.AddCommand(*leaf);
   }
   if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;

@@ -6,6 +6,7 @@
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/util/rangeflag/rangeflag.hpp"
 #include "cli/util/startupobject/startupobject.hpp"
+#include "cli/util/wallet/wallet.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::keystore {
 
@@ -34,6 +35,7 @@ lib::error::Status Register() {
                     flag::AddPasswordFileFlag, flag::AddOutDirFlag}) {
     if (auto added = add(createCmd); !added) return added;
   }
+  if (auto added = util::wallet::AddWordsFlags(createCmd, "seed"); !added) return added;
   if (auto added = flag::AddPasswordFileFlag(verifyCmd); !added) return added;
   Command.AddCommand(createCmd);
   Command.AddCommand(verifyCmd);

@@ -2,6 +2,7 @@
 
 #include "cli/cmd/portfolio/cmd/seed/flag/generate.hpp"
 #include "cli/cmd/portfolio/cmd/seed/generate.hpp"
+#include "cli/cmd/portfolio/cmd/seed/recover.hpp"
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/util/startupobject/startupobject.hpp"
 
@@ -27,10 +28,12 @@ constinit lib::command::Command& Command = slot.Object();
 lib::error::Status Register() {
   buildCommand();
   buildGenerateCommand();
+  buildRecoverCommand();
   if (auto added = flag::AddMnemonicFlag(generateCmd); !added) return added;
   if (auto added = flag::AddSeedFlag(generateCmd); !added) return added;
   if (auto added = flag::AddOutputFlag(generateCmd); !added) return added;
   Command.AddCommand(generateCmd);
+  Command.AddCommand(recoverCmd);
   portfolio::Command.AddCommand(Command);
   return {};
 }

@@ -6,7 +6,6 @@
 namespace orsolan::cli::cmd::portfolio::cmd::account::flag {
 namespace {
 
-constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 constexpr std::string_view kOutputFlag = "output";
 
 }  // namespace

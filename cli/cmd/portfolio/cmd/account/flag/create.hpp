@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/util/secretflag/secretflag.hpp"
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
 
@@ -18,6 +19,7 @@ using lib::error::Result;
 using lib::error::Status;
 
 inline constexpr std::string_view kIndexFlag = "index";
+inline constexpr std::string_view kSeedFlag = util::secretflag::kSeed;
 
 [[nodiscard]] Status AddIndexFlag(Command& c);
 [[nodiscard]] Status AddSeedFlag(Command& c);

@@ -14,6 +14,7 @@
 #include "cli/util/printer/printer.hpp"
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
+#include "orsolan.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account::handler {
 
@@ -26,7 +27,10 @@ class Account {
   // standard input. Nothing is written on failure. With --count, the keys of
   // that many accounts from the index on, one per line in index order, each
   // written as soon as it is ready; a bad range is refused before the seed
-  // is read, and a failed write stops the range at once.
+  // is read, and a failed write stops the range at once. With the words flag
+  // instead of the seed flag (cli/util/wallet), the keys are those of the
+  // standard wallet: m/12381/3600/index/0/0 of the BIP-39 seed of the words
+  // and passphrase.
   [[nodiscard]] lib::error::Status Create(lib::command::Command& cmd, const std::vector<std::string>& args);
 
   // Writes the public keys of the accounts selected by the index, count and
@@ -35,10 +39,11 @@ class Account {
   [[nodiscard]] lib::error::Status PublicKey(lib::command::Command& cmd, const std::vector<std::string>& args);
 
  private:
-  using SeedUse = std::function<lib::error::Status(std::span<const std::uint8_t> seed)>;
+  using SeedUse = std::function<lib::error::Status(std::span<const std::uint8_t> seed, orsolan::AccountScheme scheme)>;
 
   // Reads the seed flag (the text from standard input for "-"), decodes it
-  // and hands the bytes to use, which adds its own context to its errors.
+  // and hands the bytes to use, which adds its own context to its errors;
+  // with the words flag, hands it the standard wallet's BIP-39 seed instead.
   [[nodiscard]] lib::error::Status withSeed(lib::command::Command& cmd, const SeedUse& use);
 
   // Writes one line of a range, and sends what is written on at least every

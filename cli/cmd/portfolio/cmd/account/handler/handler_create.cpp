@@ -3,6 +3,7 @@
 
 #include "cli/util/rangeflag/rangeflag.hpp"
 #include "cli/util/secretinput/seed.hpp"
+#include "cli/util/wallet/wallet.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/secret/secret.hpp"
 #include "orsolan.hpp"
@@ -17,8 +18,9 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
   if (!util::rangeflag::CountGiven(cmd)) {
     const auto index = flag::GetIndexFlagValue(cmd);
     if (!index) return Fail(index.error());
-    return withSeed(cmd, [&](std::span<const std::uint8_t> seed) -> Status {
-      const auto key = CreateAccount(seed, *index);
+    return withSeed(cmd, [&](std::span<const std::uint8_t> seed, AccountScheme scheme) -> Status {
+      const auto key =
+          scheme == AccountScheme::kStandard ? CreateStandardAccount(seed, *index) : CreateAccount(seed, *index);
       if (!key) return Fail(Wrap("failed to create account", key.error()));
       printer.Text(lib::hex::Encode(key->span()).view());
       return {};
@@ -27,10 +29,11 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
 
   const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
   if (!range) return Fail(range.error());
-  return withSeed(cmd, [&](std::span<const std::uint8_t> seed) -> Status {
-    const Status ranged = ForEachAccount(seed, range->first, range->count, [&](std::int64_t, const SecretKey& key) {
-      return writeRangeLine(lib::hex::Encode(key.span()).view());
-    });
+  return withSeed(cmd, [&](std::span<const std::uint8_t> seed, AccountScheme scheme) -> Status {
+    const Status ranged = ForEachAccount(
+        seed, range->first, range->count,
+        [&](std::int64_t, const SecretKey& key) { return writeRangeLine(lib::hex::Encode(key.span()).view()); },
+        scheme);
     // A failed write is reported with every other write failure, once the
     // invocation's output is checked.
     if (!ranged && !writeFailed) return Fail(Wrap("failed to create account", ranged.error()));
@@ -39,6 +42,15 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
 }
 
 Status Account::withSeed(lib::command::Command& cmd, const SeedUse& use) {
+  const lib::command::Flag* seedFlag = cmd.Flags().Lookup(flag::kSeedFlag);
+  const bool seedGiven = seedFlag != nullptr && seedFlag->changed;
+  if (util::wallet::WordsGiven(cmd)) {
+    const auto seed = util::wallet::ReadStandardSeed(cmd, seedGiven);
+    if (!seed) return Fail(seed.error());
+    return use(seed->span(), AccountScheme::kStandard);
+  }
+  if (auto lone = util::wallet::RefuseLonePassphraseFile(cmd); !lone) return lone;
+
   auto seedText = flag::GetSeedFlagValue(cmd);
   if (!seedText) return Fail(Wrap("failed to retrieve the seed flag value", seedText.error()));
   const lib::secret::WipeOnExit wipeSeedText(*seedText);
@@ -48,7 +60,7 @@ Status Account::withSeed(lib::command::Command& cmd, const SeedUse& use) {
     // then refuses as too short.
     const auto seed = lib::hex::Decode(text);
     if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
-    return use(seed->span());
+    return use(seed->span(), AccountScheme::kWallet);
   };
   if (*seedText == util::secretinput::kSeedFromStandardInput) {
     const auto typed = util::secretinput::ReadSeedFromStandardInput();

@@ -14,10 +14,11 @@ using lib::error::Wrap;
 Status Account::PublicKey(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
   const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
   if (!range) return Fail(range.error());
-  return withSeed(cmd, [&](std::span<const std::uint8_t> seed) -> Status {
+  return withSeed(cmd, [&](std::span<const std::uint8_t> seed, AccountScheme scheme) -> Status {
     const Status ranged = ForEachAccountPublicKey(
         seed, range->first, range->count,
-        [&](std::int64_t, const orsolan::PublicKey& key) { return writeRangeLine(lib::hex::EncodeToString(key)); });
+        [&](std::int64_t, const orsolan::PublicKey& key) { return writeRangeLine(lib::hex::EncodeToString(key)); },
+        scheme);
     if (!ranged && !writeFailed) return Fail(Wrap("failed to derive public key", ranged.error()));
     return {};
   });

@@ -8,6 +8,7 @@
 #include "cli/cmd/portfolio/cmd/keystore/handler/work.hpp"
 #include "cli/util/rangeflag/rangeflag.hpp"
 #include "cli/util/secretinput/seed.hpp"
+#include "cli/util/wallet/wallet.hpp"
 #include "lib/hex/hex.hpp"
 #include "lib/keystore/keystore.hpp"
 #include "lib/newfile/newfile.hpp"
@@ -24,7 +25,23 @@ using lib::error::Result;
 using lib::error::Status;
 using lib::error::Wrap;
 
-std::string fileNameOf(std::int64_t index) { return "keystore-m_12381_3600_0_0_" + std::to_string(index) + ".json"; }
+// The path of an account's key: this program's own, or the standard signing
+// path of a wallet given by its words.
+std::string pathOf(std::int64_t index, AccountScheme scheme) {
+  if (scheme == AccountScheme::kStandard) return "m/12381/3600/" + std::to_string(index) + "/0/0";
+  return "m/12381/3600/0/0/" + std::to_string(index);
+}
+
+// The path with "_" for "/": keystore-m_12381_3600_0_0_7.json.
+std::string fileNameOf(std::int64_t index, AccountScheme scheme) {
+  std::string name = "keystore-" + pathOf(index, scheme) + ".json";
+  for (char& c : name) c = c == '/' ? '_' : c;
+  return name;
+}
+
+Result<SecretKey> accountKey(std::span<const std::uint8_t> seed, std::int64_t index, AccountScheme scheme) {
+  return scheme == AccountScheme::kStandard ? CreateStandardAccount(seed, index) : CreateAccount(seed, index);
+}
 
 // The file's path as messages and result lines show it: as it is, or
 // quoted when it holds a character that is not printable (a line break, a
@@ -41,13 +58,13 @@ struct Made {
   std::string pubkeyHex;
 };
 
-Result<Made> makeKeystore(std::span<const std::uint8_t> seed, std::int64_t index, std::string_view password,
-                          const lib::keystore::KdfParams& params) {
-  const auto key = CreateAccount(seed, index);
+Result<Made> makeKeystore(std::span<const std::uint8_t> seed, AccountScheme scheme, std::int64_t index,
+                          std::string_view password, const lib::keystore::KdfParams& params) {
+  const auto key = accountKey(seed, index, scheme);
   if (!key) return Fail(Wrap("failed to create account", key.error()));
   const auto pubkey = PublicKeyOf(*key);
   if (!pubkey) return Fail(pubkey.error());
-  auto keystore = lib::keystore::Encrypt(*key, password, params, *pubkey, "m/12381/3600/0/0/" + std::to_string(index));
+  auto keystore = lib::keystore::Encrypt(*key, password, params, *pubkey, pathOf(index, scheme));
   if (!keystore) return Fail(keystore.error());
   return Made{lib::keystore::ToJson(*keystore), lib::hex::EncodeToString(*pubkey)};
 }
@@ -76,22 +93,42 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
     return Fail("invalid kdf: must be scrypt or pbkdf2");
   }
   if (count > 1 && outDir->empty()) return Fail("a count above 1 needs --out-dir");
-  if (*passwordFile == kFromStandardInput && *seedText == util::secretinput::kSeedFromStandardInput) {
+  const bool fromWords = util::wallet::WordsGiven(cmd);
+  const AccountScheme scheme = fromWords ? AccountScheme::kStandard : AccountScheme::kWallet;
+  if (fromWords && *passwordFile == kFromStandardInput) {
+    return Fail("the words and the password cannot both be read from standard input");
+  }
+  if (!fromWords) {
+    if (auto lone = util::wallet::RefuseLonePassphraseFile(cmd); !lone) return lone;
+  }
+  if (!fromWords && *passwordFile == kFromStandardInput && *seedText == util::secretinput::kSeedFromStandardInput) {
     return Fail("the seed and the password cannot both be read from standard input");
   }
   if (auto source = CheckPasswordSource(*passwordFile); !source) return Fail(source.error());
 
-  std::optional<lib::secret::String> typedSeed;
-  if (*seedText == util::secretinput::kSeedFromStandardInput) {
-    auto typed = util::secretinput::ReadSeedFromStandardInput();
-    if (!typed) return Fail(typed.error());
-    typedSeed = std::move(*typed);
+  // The wallet's seed: this program's own in hex, or the BIP-39 seed of the
+  // words and passphrase.
+  lib::secret::Bytes seedBytes;
+  if (fromWords) {
+    const lib::command::Flag* seedFlag = cmd.Flags().Lookup("seed");
+    auto standard = util::wallet::ReadStandardSeed(cmd, seedFlag != nullptr && seedFlag->changed);
+    if (!standard) return Fail(standard.error());
+    seedBytes = lib::secret::Bytes(standard->span());
+  } else {
+    std::optional<lib::secret::String> typedSeed;
+    if (*seedText == util::secretinput::kSeedFromStandardInput) {
+      auto typed = util::secretinput::ReadSeedFromStandardInput();
+      if (!typed) return Fail(typed.error());
+      typedSeed = std::move(*typed);
+    }
+    auto decoded = lib::hex::Decode(typedSeed ? typedSeed->view() : std::string_view(*seedText));
+    if (!decoded) return Fail(Wrap("failed to HEX decode seed", decoded.error()));
+    seedBytes = std::move(*decoded);
   }
-  const auto seed = lib::hex::Decode(typedSeed ? typedSeed->view() : std::string_view(*seedText));
-  if (!seed) return Fail(Wrap("failed to HEX decode seed", seed.error()));
+  const lib::secret::Bytes* seed = &seedBytes;
   // The derivation's check of the seed, so that it does not fail after the
   // folder is made (the range was checked with the flags).
-  if (const auto key = CreateAccount(seed->span(), index); !key) {
+  if (const auto key = accountKey(seed->span(), index, scheme); !key) {
     return Fail(Wrap("failed to create account", key.error()));
   }
 
@@ -104,7 +141,7 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
     }
     folder = std::move(*opened);
     for (std::int64_t i = 0; i < count; ++i) {
-      const std::string name = fileNameOf(index + i);
+      const std::string name = fileNameOf(index + i, scheme);
       if (auto absent = lib::newfile::CheckAbsent(*folder, name); !absent) {
         return Fail(Wrap(indexContext(index + i), Wrap(pathIn(*outDir, name), absent.error())));
       }
@@ -122,7 +159,7 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
       total, workers,
       [&](std::uint64_t i) -> Result<Made> {
         const auto at = index + static_cast<std::int64_t>(i);
-        auto made = makeKeystore(seed->span(), at, password->view(), params);
+        auto made = makeKeystore(seed->span(), scheme, at, password->view(), params);
         if (!made) return Fail(Wrap(indexContext(at), made.error()));
         return made;
       },
@@ -136,8 +173,9 @@ Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::strin
         auto text = util::printer::JsonValue(made.json).Encode();
         if (!text) return Fail(Wrap(indexContext(at), text.error()));
         text->push_back('\n');
-        const std::string name = fileNameOf(at);
-        if (auto written = lib::newfile::Write(*folder, name, *text); !written) {
+        const std::string name = fileNameOf(at, scheme);
+        const std::string_view bytes = text->view();
+        if (auto written = lib::newfile::Write(*folder, name, {bytes.data(), bytes.size()}); !written) {
           return Fail(Wrap(indexContext(at), Wrap(pathIn(*outDir, name), written.error())));
         }
         progress.Clear();

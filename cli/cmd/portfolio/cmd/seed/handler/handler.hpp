@@ -1,5 +1,6 @@
-// The handler behind `portfolio seed generate`. It reads the flags, asks the
-// vault core for a seed or a mnemonic and writes one result line.
+// The handler behind `portfolio seed generate` and `portfolio seed recover`.
+// It reads the flags or the words, asks the vault core for a seed or a
+// mnemonic and writes one result line.
 #pragma once
 
 #include <string>
@@ -21,6 +22,12 @@ class Seed {
   // flag of "-" reads the seed text from standard input; without it, "-" is
   // a text like any other. Nothing is written on failure.
   [[nodiscard]] lib::error::Status Generate(lib::command::Command& cmd, const std::vector<std::string>& args);
+
+  // Reads a mnemonic from standard input (a "Mnemonic: " prompt with echo
+  // off at a terminal) and writes its seed as Generate writes a new one: the
+  // exact inverse of Generate with the mnemonic flag. Positional words are
+  // refused unread. Nothing is written on failure.
+  [[nodiscard]] lib::error::Status Recover(lib::command::Command& cmd, const std::vector<std::string>& args);
 
  private:
   [[nodiscard]] lib::error::Status generateNewSeed(bool asMnemonic);
