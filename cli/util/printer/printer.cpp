@@ -42,7 +42,8 @@ class WipeStringsOnExit {
   WipeStringsOnExit& operator=(const WipeStringsOnExit&) = delete;
 
  private:
-  static void wipe(nlohmann::ordered_json& json) noexcept {
+  // Walking a tree that exists allocates nothing and does not throw.
+  static void wipe(nlohmann::ordered_json& json) noexcept {  // NOLINT(bugprone-exception-escape)
     if (json.is_string()) {
       lib::secret::WipeString(*json.get_ptr<std::string*>());
     } else if (json.is_structured()) {

@@ -260,7 +260,8 @@ TEST(UsableCpuCount, FollowsTheAffinityMask) {
   std::array<unsigned char, 16384> frame;
   std::memset(frame.data(), 0x5a, frame.size());
   asm volatile("" : : "r"(frame.data()) : "memory");
-  return reinterpret_cast<std::uintptr_t>(frame.data());
+  // The dead frame's address is what is wanted, as a number.
+  return reinterpret_cast<std::uintptr_t>(frame.data());  // NOLINT(clang-diagnostic-return-stack-address)
 }
 
 TEST(RunInOrder, WorkersLeaveNothingOnTheirStacks) {

@@ -40,7 +40,8 @@ constexpr std::size_t kPlanted = 48 * 1024;
   std::array<unsigned char, kPlanted> frame;
   std::memset(frame.data(), 0x5a, frame.size());
   asm volatile("" : : "r"(frame.data()) : "memory");
-  return reinterpret_cast<std::uintptr_t>(frame.data());
+  // The dead frame's address is what is wanted, as a number.
+  return reinterpret_cast<std::uintptr_t>(frame.data());  // NOLINT(clang-diagnostic-return-stack-address)
 }
 
 std::size_t PatternBytesAt(std::uintptr_t at) {
