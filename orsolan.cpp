@@ -11,6 +11,7 @@
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/parallel/parallel.hpp"
 #include "lib/random/random.hpp"
+#include "lib/text/text.hpp"
 
 namespace orsolan {
 
@@ -145,7 +146,7 @@ Status ForEachInRange(std::optional<std::span<const std::uint8_t>> seed, std::in
                       const std::function<Result<T>(const SchemeSteps&, const SecretKey&, std::int64_t)>& make,
                       const std::function<Status(std::int64_t, const T&)>& use) {
   if (!seed) return lib::error::Fail("no seed was provided");
-  if (auto range = CheckAccountRange(first, count); !range) return range;
+  if (auto range = CheckAccountRange(first, count, scheme); !range) return range;
   const SchemeSteps& steps = StepsOf(scheme);
   const auto shared = steps.shared(*seed);
   if (!shared) return lib::error::Fail(shared.error());
@@ -157,11 +158,12 @@ Status ForEachInRange(std::optional<std::span<const std::uint8_t>> seed, std::in
 
 }  // namespace
 
-Status CheckAccountRange(std::int64_t first, std::int64_t count) {
+Status CheckAccountRange(std::int64_t first, std::int64_t count, AccountScheme scheme) {
+  const std::int64_t last = scheme == AccountScheme::kStandard ? kLastStandardAccountIndex : kLastAccountIndex;
   if (count < 1) return lib::error::Fail("count must be at least 1");
   if (first < 0) return lib::error::Fail("index must be at least 0");
-  if (first > kLastAccountIndex || count - 1 > kLastAccountIndex - first) {
-    return lib::error::Fail("index + count - 1 must be at most " + std::to_string(kLastAccountIndex));
+  if (first > last || count - 1 > last - first) {
+    return lib::error::Fail("index + count - 1 must be at most " + std::to_string(last));
   }
   return {};
 }
@@ -210,14 +212,15 @@ Result<StandardSeed> StandardSeedOf(std::string_view words, std::string_view pas
 }
 
 Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t> seed, std::int64_t index) {
-  const std::string path = "m/12381/3600/" + std::to_string(index) + "/0/0";
-  auto derived = lib::eip2333::DeriveSkAlongPath(seed, path, lib::eip2333::Revision::kSep2020);
-  if (!derived) return lib::error::Fail(derived.error());
-  auto key = lib::bls::SecretKeyFromBytes(derived->span());
-  if (!key) return lib::error::Fail(key.error());
-  auto serialised = lib::bls::SecretKeyToBytes(*key);
-  if (!serialised) return lib::error::Fail(serialised.error());
-  return std::move(*serialised);
+  // The path is walked by its steps, not parsed, so that every 32-bit index
+  // is taken, not only those a signed path component holds.
+  if (index < 0 || index > kLastStandardAccountIndex) {
+    return lib::error::Fail("invalid index " + lib::text::Quote(std::to_string(index)) + " at path component 3");
+  }
+  const SchemeSteps& steps = StepsOf(AccountScheme::kStandard);
+  const auto shared = steps.shared(seed);
+  if (!shared) return lib::error::Fail(shared.error());
+  return RangeKey(steps, *shared, index);
 }
 
 }  // namespace orsolan

@@ -24,8 +24,12 @@ inline constexpr std::size_t kSeedSize = 32;
 inline constexpr std::size_t kSecretKeySize = 32;  // lib::bls::kSecretKeySize
 
 inline constexpr std::size_t kPublicKeySize = 48;  // lib::bls::kPublicKeySize
-// The highest account index a path component can hold (2^31 - 1).
+// The highest account index a path component of this program's wallets can
+// hold (2^31 - 1).
 inline constexpr std::int64_t kLastAccountIndex = 2147483647;
+// The highest index of a standard wallet: EIP-2333 indexes are any 32-bit
+// unsigned number (2^32 - 1).
+inline constexpr std::int64_t kLastStandardAccountIndex = 4294967295;
 
 using Seed = lib::secret::Array<kSeedSize>;
 using SecretKey = lib::secret::Array<kSecretKeySize>;
@@ -75,9 +79,10 @@ enum class AccountScheme { kWallet, kStandard };
 
 // The range first .. first + count - 1 of account indexes. Fails with "count
 // must be at least 1", "index must be at least 0" or "index + count - 1 must
-// be at most 2147483647". Every range operation checks it before any work;
-// callers may check it earlier still.
-[[nodiscard]] Status CheckAccountRange(std::int64_t first, std::int64_t count);
+// be at most 2147483647" (for kStandard, 4294967295). Every range operation
+// checks it before any work; callers may check it earlier still.
+[[nodiscard]] Status CheckAccountRange(std::int64_t first, std::int64_t count,
+                                       AccountScheme scheme = AccountScheme::kWallet);
 
 // Receive the accounts of a range, one call per index in increasing order, on
 // the thread that called the range operation. An error from a sink stops the
@@ -123,8 +128,9 @@ using StandardSeed = lib::secret::Array<kStandardSeedSize>;
 [[nodiscard]] Result<StandardSeed> StandardSeedOf(std::string_view words, std::string_view passphrase);
 
 // The signing key of validator `index` of a standard wallet (its BIP-39
-// seed), along m/12381/3600/index/0/0, as CreateAccount gives its keys. The index is
-// refused as CreateAccount refuses it, at path component 3.
+// seed), along m/12381/3600/index/0/0, as CreateAccount gives its keys. An
+// index outside 0 .. kLastStandardAccountIndex is refused as CreateAccount
+// refuses a bad one, naming path component 3.
 [[nodiscard]] Result<SecretKey> CreateStandardAccount(std::span<const std::uint8_t> seed, std::int64_t index);
 
 }  // namespace orsolan

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <openssl/crypto.h>
+
 #include "cli/cmd/portfolio/cmd/account/root.hpp"
 #include "cli/cmd/portfolio/cmd/keystore/root.hpp"
 #include "cli/cmd/portfolio/cmd/seed/root.hpp"
@@ -76,6 +78,15 @@ void keepMemoryForOutOfMemory() noexcept {
 
 // Registration can only fail on a programming error (a flag name used
 // twice); it is reported like any other fatal start-up failure.
+// OpenSSL would otherwise read its configuration file, or the one
+// OPENSSL_CONF names, the first time a digest, MAC or KDF looks for an
+// engine: a file from the environment would then decide which code computes
+// the keys, or make every keystore fail. The tool takes no configuration.
+lib::error::Status keepOpenSslConfigurationUnread() noexcept {
+  if (OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1) return {};
+  return lib::error::Fail("failed to initialise OpenSSL");
+}
+
 void exitOnFailure(const lib::error::Status& status) {
   if (status) return;
   std::fprintf(stderr, "%s\n", status.error().Text().c_str());
@@ -93,6 +104,7 @@ void startUp() {
   holdStandardDescriptors();
   keepMemoryForOutOfMemory();
   try {
+    exitOnFailure(keepOpenSslConfigurationUnread());
     cmd::initResultPrinter();
     cmd::buildRootCommand();
     cmd::RootCmd.SetVersion(ORSOLAN_VERSION);

@@ -1,7 +1,8 @@
 // Start-up assembly of the program, in the order the program's output
 // depends on: core dumps off (the process holds secrets; cli/early.cpp has
 // turned them off once already), standard descriptors the process was
-// started without held so no file can take their place, the result printer,
+// started without held so no file can take their place, OpenSSL told never to
+// read a configuration file, the result printer,
 // the command tree's root and `portfolio` under it, the BLS library (a
 // failure ends the process here, before any command line is looked at), then
 // the account and seed modules. The whole tree is built here, in main, not

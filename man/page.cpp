@@ -271,6 +271,10 @@ the loader's search path and extra libraries, in a dynamically linked build
 .B OPENSSL_ia32cap
 OpenSSL's CPU feature mask, which selects the machine instructions it uses but
 not its results.
+.PP
+OpenSSL's configuration file is never read, so
+.B OPENSSL_CONF
+has no effect.
 .SH COMPATIBILITY
 Keys made with
 .B orsolan\-cli

@@ -3,7 +3,6 @@
 // SSE2 code), PBKDF2, AES-128-CTR and SHA-256 by OpenSSL's EVP functions.
 #include <openssl/evp.h>
 #include <sodium.h>
-#include <sys/random.h>
 
 #include <bit>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "lib/keystore/keystore.hpp"
+#include "lib/random/random.hpp"
 
 namespace orsolan::lib::keystore {
 namespace {
@@ -86,18 +86,9 @@ Result<std::array<std::uint8_t, 32>> checksumOf(const DerivedKey& key,
   return digest;
 }
 
-// The salt, the IV and the UUID come from the kernel's random source, as
+// The salt, the IV and the UUID come from the secure random source, as
 // seeds do.
-Status randomBytes(std::uint8_t* out, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = getrandom(out + done, n - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Fail("the random source failed");
-    done += static_cast<std::size_t>(got);
-  }
-  return {};
-}
+Status randomBytes(std::uint8_t* out, std::size_t n) { return random::Fill({out, n}); }
 
 Result<std::string> newUuid() {
   std::array<std::uint8_t, 16> b{};

@@ -11,8 +11,8 @@
 
 #if defined(__x86_64__)
 #include <cpuid.h>
-// glibc 2.36's header spells bool _Bool, which clang rejects in C++: clang
-// builds (the fuzz targets, clang-tidy) ask the processor instead.
+// glibc's header declares its helpers with C's _Bool, which clang does not
+// take in C++: clang builds ask cpuid instead.
 #if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define ORSOLAN_HAVE_GLIBC_CPU_FEATURES 1
@@ -181,7 +181,9 @@ void ClearScratchRegisters() noexcept {
         "vpxord %%zmm30, %%zmm30, %%zmm30\n\tvpxord %%zmm31, %%zmm31, %%zmm31" ::
             : "memory");
   }
-  if (units.avx) {  // NOLINT(bugprone-branch-clone): the two asm statements differ
+  // The two statements differ only inside their asm text, which the clone
+  // check does not compare.
+  if (units.avx) {  // NOLINT(bugprone-branch-clone)
     asm volatile("vzeroall" ::
                      : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
                        "xmm12", "xmm13", "xmm14", "xmm15", "memory");

@@ -12,6 +12,7 @@
 
 #include "orsolan.hpp"
 #include "tests/support/hex.hpp"
+#include "tests/support/reference.hpp"
 #include "tests/support/vectors.hpp"
 
 namespace orsolan {
@@ -123,6 +124,40 @@ TEST_F(WordsTest, TheTwoSchemesNeverMix) {
   EXPECT_EQ(ranged, tests::HexOf(own->span()));
 }
 
+TEST_F(WordsTest, EveryThirtyTwoBitIndexOfAStandardWallet) {
+  // EIP-2333 indexes are unsigned 32-bit numbers: a standard wallet takes the
+  // indexes past 2^31 - 1 that this program's own path component cannot
+  // hold, alone and in a range up to the last one.
+  const auto& w = Paths()["wallets"][1];
+  const auto seed = StandardSeedOf(w["mnemonic"].get<std::string>(), w["passphrase"].get<std::string>());
+  ASSERT_TRUE(seed.has_value());
+  const tests::reference::Bytes bytes(seed->span().begin(), seed->span().end());
+  std::vector<std::string> want;
+  for (const std::int64_t index : {std::int64_t{2147483647}, std::int64_t{2147483648}, kLastStandardAccountIndex}) {
+    SCOPED_TRACE(index);
+    const auto expected = tests::reference::SigningKeySep2020(bytes, static_cast<std::uint32_t>(index));
+    ASSERT_TRUE(expected.has_value());
+    const auto key = CreateStandardAccount(seed->span(), index);
+    ASSERT_TRUE(key.has_value()) << key.error().Text();
+    EXPECT_EQ(tests::HexOf(key->span()), tests::HexOf(*expected));
+    if (index != 2147483647) want.push_back(tests::HexOf(*expected));
+  }
+  std::vector<std::string> got;
+  ASSERT_TRUE(ForEachAccount(
+      std::span<const std::uint8_t>(seed->span()), kLastStandardAccountIndex - 1, 2,
+      [&](std::int64_t, const SecretKey& sk) -> Status {
+        got.push_back(tests::HexOf(sk.span()));
+        return {};
+      },
+      AccountScheme::kStandard));
+  ASSERT_EQ(got.size(), 2U);
+  EXPECT_EQ(got[1], want[1]);
+  EXPECT_EQ(CheckAccountRange(kLastStandardAccountIndex, 2, AccountScheme::kStandard).error().Text(),
+            "index + count - 1 must be at most 4294967295");
+  EXPECT_EQ(CheckAccountRange(kLastAccountIndex + 1, 1).error().Text(),
+            "index + count - 1 must be at most 2147483647");
+}
+
 TEST_F(WordsTest, TypedWordsGiveTheSeedOfTheCanonicalOnes) {
   const auto& w = Paths()["wallets"][0];
   std::string typed = "  ";
@@ -142,7 +177,7 @@ TEST_F(WordsTest, RefusalsOfStandardWallets) {
     std::string error;
   };
   for (const Case& c : {Case{-1, R"(invalid index "-1" at path component 3)"},
-                        Case{2147483648, R"(invalid index "2147483648" at path component 3)"}}) {
+                        Case{4294967296, R"(invalid index "4294967296" at path component 3)"}}) {
     const auto key = CreateStandardAccount(seed->span(), c.index);
     ASSERT_FALSE(key.has_value());
     EXPECT_EQ(key.error().Text(), c.error);

@@ -452,19 +452,43 @@ TEST_F(Keystores, AFullFileSystemKeepsTheCompleteKeystoresAndNamesTheIndex) {
   EXPECT_EQ(r.out, checked.out + message + "\n");
 }
 
+// The password and the public key of EIP-2335's test vectors.
+constexpr const char* kVectorPassword =
+    "\xf0\x9d\x94\xb1\xf0\x9d\x94\xa2\xf0\x9d\x94\xb0\xf0\x9d\x94\xb1\xf0\x9d\x94\xad\xf0\x9d\x94\x9e"
+    "\xf0\x9d\x94\xb0\xf0\x9d\x94\xb0\xf0\x9d\x94\xb4\xf0\x9d\x94\xac\xf0\x9d\x94\xaf\xf0\x9d\x94\xa1"
+    "\xf0\x9f\x94\x91\n";
+constexpr const char* kVectorPubkey =
+    "9612d7a727c9d0a22e185a1c768478dfe919cada9266988cb32359c11f2b7b27f4ae4040902382ae2910c15e2b420d07";
+
 // Both of EIP-2335's keystores, at their full cost (one scrypt of 256 MiB,
 // one PBKDF2 of 262144 rounds), through the real program.
 TEST_F(Keystores, TheStandardsVectorsVerify) {
-  writeFile(password_,
-            "\xf0\x9d\x94\xb1\xf0\x9d\x94\xa2\xf0\x9d\x94\xb0\xf0\x9d\x94\xb1\xf0\x9d\x94\xad\xf0\x9d\x94\x9e"
-            "\xf0\x9d\x94\xb0\xf0\x9d\x94\xb0\xf0\x9d\x94\xb4\xf0\x9d\x94\xac\xf0\x9d\x94\xaf\xf0\x9d\x94\xa1"
-            "\xf0\x9f\x94\x91\n");
+  writeFile(password_, kVectorPassword);
   const std::string data = ORSOLAN_TEST_DATA_DIR;
-  const std::string pubkey =
-      "9612d7a727c9d0a22e185a1c768478dfe919cada9266988cb32359c11f2b7b27f4ae4040902382ae2910c15e2b420d07";
+  const std::string pubkey = kVectorPubkey;
   const ProcessResult r = RunProgram(keystoreArgs(
       "verify", {"--password-file", password_, data + "/eip2335-scrypt.json", data + "/eip2335-pbkdf2.json"}));
   EXPECT_EQ(r.out, pubkey + " " + data + "/eip2335-scrypt.json\n" + pubkey + " " + data + "/eip2335-pbkdf2.json\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+// A configuration that, once loaded, leaves OpenSSL no digest (it asks every
+// algorithm for a FIPS provider there is none of): the keystores' KDFs,
+// checksum and cipher must not depend on what OPENSSL_CONF names.
+TEST_F(Keystores, OpenSslsConfigurationIsNeverRead) {
+  const std::string config = (dir_ / "openssl.cnf").string();
+  writeFile(config,
+            "openssl_conf = openssl_init\n[openssl_init]\nalg_section = evp\n"
+            "[evp]\ndefault_properties = \"fips=yes\"\n");
+  writeFile(password_, kVectorPassword);
+  const std::string vector = std::string(ORSOLAN_TEST_DATA_DIR) + "/eip2335-pbkdf2.json";
+  std::string command;
+  for (const std::string& word : BuiltProgramCommand(kProgram)) command += word + " ";
+  const ProcessResult r = RunHostProcess(
+      "/bin/sh", {"-c", "OPENSSL_CONF=" + config + " exec " + command + "portfolio keystore verify --password-file " +
+                            password_ + " " + vector});
+  EXPECT_EQ(r.out, std::string(kVectorPubkey) + " " + vector + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitStatus, 0);
 }

@@ -286,10 +286,10 @@ TEST_F(PassphraseFiles, AccountCreateRefusals) {
        {"--words", "-", "--index", "-1"},
        words,
        R"(failed to create account: invalid index "-1" at path component 3)"},
-      {"an index above 2^31 - 1",
-       {"--words", "-", "--index", "2147483648"},
+      {"an index above 2^32 - 1",
+       {"--words", "-", "--index", "4294967296"},
        words,
-       R"(failed to create account: invalid index "2147483648" at path component 3)"},
+       R"(failed to create account: invalid index "4294967296" at path component 3)"},
   };
   for (const auto& row : rows) {
     const ProcessResult r = RunProcess(kProgram, CreateArgs(row.flags), PipedInput{row.input});
@@ -345,8 +345,8 @@ TEST_F(PassphraseFiles, RangesAndPublicKeysOfAStandardWallet) {
     std::vector<std::string> args;
     std::string message;
   } refusals[] = {
-      {"a range past the last index", with(pubkey, {"--index", "2147483647", "--count", "2"}),
-       "index + count - 1 must be at most 2147483647"},
+      {"a range past the last index", with(pubkey, {"--index", "4294967295", "--count", "2"}),
+       "index + count - 1 must be at most 4294967295"},
       {"seed and words", with(pubkey, {"--seed", "00", "--index", "0"}), "--seed and --words cannot both be given"},
   };
   for (const auto& row : refusals) {

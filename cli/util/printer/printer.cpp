@@ -42,7 +42,8 @@ class WipeStringsOnExit {
   WipeStringsOnExit& operator=(const WipeStringsOnExit&) = delete;
 
  private:
-  // Walking a tree that exists allocates nothing and does not throw.
+  // Walking a tree that is not changed meanwhile throws nothing; the
+  // iterator's comparison only throws for iterators of two containers.
   static void wipe(nlohmann::ordered_json& json) noexcept {  // NOLINT(bugprone-exception-escape)
     if (json.is_string()) {
       lib::secret::WipeString(*json.get_ptr<std::string*>());

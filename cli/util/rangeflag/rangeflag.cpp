@@ -19,13 +19,13 @@ bool CountGiven(Command& c) {
   return flag != nullptr && flag->changed;
 }
 
-Result<AccountRange> GetAccountRange(Command& c, std::string_view indexFlag) {
+Result<AccountRange> GetAccountRange(Command& c, std::string_view indexFlag, AccountScheme scheme) {
   const auto first = c.Flags().GetInt(indexFlag);
   if (!first) return lib::error::Fail(first.error());
   const auto count = c.Flags().GetInt(kCountFlag);
   if (!count) return lib::error::Fail(count.error());
   const AccountRange range{.first = *first, .count = *count};
-  if (auto checked = CheckAccountRange(range.first, range.count); !checked) return lib::error::Fail(checked.error());
+  if (auto checked = CheckAccountRange(range.first, range.count, scheme); !checked) return lib::error::Fail(checked.error());
   return range;
 }
 

@@ -9,6 +9,7 @@
 
 #include "lib/command/command.hpp"
 #include "lib/error/error.hpp"
+#include "orsolan.hpp"
 
 namespace orsolan::cli::util::rangeflag {
 
@@ -32,6 +33,8 @@ struct AccountRange {
 // the vault core's rule (CheckAccountRange): "count must be at least 1",
 // "index must be at least 0" or "index + count - 1 must be at most
 // 2147483647".
-[[nodiscard]] Result<AccountRange> GetAccountRange(Command& c, std::string_view indexFlag);
+// A standard wallet's range may reach 4294967295 (AccountScheme::kStandard).
+[[nodiscard]] Result<AccountRange> GetAccountRange(Command& c, std::string_view indexFlag,
+                                                   AccountScheme scheme = AccountScheme::kWallet);
 
 }  // namespace orsolan::cli::util::rangeflag

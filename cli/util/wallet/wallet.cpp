@@ -34,6 +34,10 @@ lib::error::Status AddWordsFlags(lib::command::Command& c, std::string_view seed
 
 bool WordsGiven(lib::command::Command& c) { return Given(c, kWordsFlag); }
 
+AccountScheme SchemeOf(lib::command::Command& c) {
+  return WordsGiven(c) ? AccountScheme::kStandard : AccountScheme::kWallet;
+}
+
 lib::error::Status RefuseLonePassphraseFile(lib::command::Command& c) {
   if (Given(c, kPassphraseFileFlag) && !WordsGiven(c)) return Fail("--passphrase-file goes with --words");
   return {};

@@ -33,6 +33,9 @@ inline constexpr std::string_view kFromStandardInput = "-";
 // Whether --words was given.
 [[nodiscard]] bool WordsGiven(lib::command::Command& c);
 
+// The derivation the flags ask for: kStandard with --words, else kWallet.
+[[nodiscard]] AccountScheme SchemeOf(lib::command::Command& c);
+
 // The BIP-39 seed of the standard wallet the flags give. Checks, in order:
 // "--seed and --words cannot both be given" (when `seedGiven`), "--words
 // takes only \"-\": the words are read from standard input" (the value is

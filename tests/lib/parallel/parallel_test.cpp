@@ -259,9 +259,12 @@ TEST(UsableCpuCount, FollowsTheAffinityMask) {
 [[gnu::noinline]] std::uintptr_t PlantOnTheStack() {
   std::array<unsigned char, 16384> frame;
   std::memset(frame.data(), 0x5a, frame.size());
-  asm volatile("" : : "r"(frame.data()) : "memory");
-  // The dead frame's address is what is wanted, as a number.
-  return reinterpret_cast<std::uintptr_t>(frame.data());  // NOLINT(clang-diagnostic-return-stack-address)
+  // The address, not the memory, goes back: the caller reads the dead frame
+  // as raw stack. Passing it through the asm keeps the pattern written and
+  // the address opaque.
+  unsigned char* where = frame.data();
+  asm volatile("" : "+r"(where) : : "memory");
+  return reinterpret_cast<std::uintptr_t>(where);
 }
 
 TEST(RunInOrder, WorkersLeaveNothingOnTheirStacks) {

@@ -39,9 +39,12 @@ constexpr std::size_t kPlanted = 48 * 1024;
 [[gnu::noinline]] std::uintptr_t PlantDeepFrame() {
   std::array<unsigned char, kPlanted> frame;
   std::memset(frame.data(), 0x5a, frame.size());
-  asm volatile("" : : "r"(frame.data()) : "memory");
-  // The dead frame's address is what is wanted, as a number.
-  return reinterpret_cast<std::uintptr_t>(frame.data());  // NOLINT(clang-diagnostic-return-stack-address)
+  // The address, not the memory, goes back: the caller reads the dead frame
+  // as raw stack. Passing it through the asm keeps the pattern written and
+  // the address opaque.
+  unsigned char* where = frame.data();
+  asm volatile("" : "+r"(where) : : "memory");
+  return reinterpret_cast<std::uintptr_t>(where);
 }
 
 std::size_t PatternBytesAt(std::uintptr_t at) {

@@ -27,7 +27,7 @@ Status Account::Create(lib::command::Command& cmd, const std::vector<std::string
     });
   }
 
-  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
+  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag, util::wallet::SchemeOf(cmd));
   if (!range) return Fail(range.error());
   return withSeed(cmd, [&](std::span<const std::uint8_t> seed, AccountScheme scheme) -> Status {
     const Status ranged = ForEachAccount(

@@ -2,6 +2,7 @@
 #include "cli/cmd/portfolio/cmd/account/handler/handler.hpp"
 
 #include "cli/util/rangeflag/rangeflag.hpp"
+#include "cli/util/wallet/wallet.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
 
@@ -12,7 +13,7 @@ using lib::error::Status;
 using lib::error::Wrap;
 
 Status Account::PublicKey(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
-  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
+  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag, util::wallet::SchemeOf(cmd));
   if (!range) return Fail(range.error());
   return withSeed(cmd, [&](std::span<const std::uint8_t> seed, AccountScheme scheme) -> Status {
     const Status ranged = ForEachAccountPublicKey(

@@ -72,7 +72,7 @@ Result<Made> makeKeystore(std::span<const std::uint8_t> seed, AccountScheme sche
 }  // namespace
 
 Status Keystore::Create(lib::command::Command& cmd, const std::vector<std::string>& /*args*/) {
-  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag);
+  const auto range = util::rangeflag::GetAccountRange(cmd, flag::kIndexFlag, util::wallet::SchemeOf(cmd));
   if (!range) return Fail(range.error());
   const std::int64_t index = range->first;
   const std::int64_t count = range->count;
