@@ -94,18 +94,17 @@ struct ListCase {
 TEST(Withhold, WordsReadTogether) {
   const std::vector<ListCase> cases = {
       {"ordinary words", {"portfolio", "account", "create"}, {"portfolio", "account", "create"}},
-      {"a seed in eight-digit words", {"4f2a1c9e", "8b7d6e5f", "0a1b2c3d", "4e5f6a7b"},
-       {X(8), X(8), X(8), X(8)}},
-      {"only the words of the run", {"portfolio", "4f2a1c9e", "8b7d6e5f", "seed"},
-       {"portfolio", X(8), X(8), "seed"}},
-      {"a command word between ends the run", {"4f2a1c9e", "portfolio", "8b7d6e5f"},
+      {"a seed in eight-digit words", {"4f2a1c9e", "8b7d6e5f", "0a1b2c3d", "4e5f6a7b"}, {X(8), X(8), X(8), X(8)}},
+      {"only the words of the run", {"portfolio", "4f2a1c9e", "8b7d6e5f", "seed"}, {"portfolio", X(8), X(8), "seed"}},
+      {"a command word between ends the run",
+       {"4f2a1c9e", "portfolio", "8b7d6e5f"},
        {"4f2a1c9e", "portfolio", "8b7d6e5f"}},
-      {"a word that starts with hex letters is not a group", {"4f2a1c9e8b7d6e5f0a1b", "account", "cafe"},
+      {"a word that starts with hex letters is not a group",
+       {"4f2a1c9e8b7d6e5f0a1b", "account", "cafe"},
        {X(20), "account", "cafe"}},
       {"a mnemonic typed as words", {"abandon", "ability", "able", "portfolio"}, {X(7), X(7), X(4), "portfolio"}},
       {"two list words are kept", {"account", "seed", "portfolio"}, {"account", "seed", "portfolio"}},
-      {"flag names between list words pass", {"abandon", "--index", "ability", "able"},
-       {X(7), "--index", X(7), X(4)}},
+      {"flag names between list words pass", {"abandon", "--index", "ability", "able"}, {X(7), "--index", X(7), X(4)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
