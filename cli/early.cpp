@@ -73,8 +73,8 @@ void moveSecretValues(int argc, char** argv) noexcept {
   std::size_t needed = 0;
   ForEachSecretValue(argc, argv, [&](int i, std::size_t) { needed += length(argv[i]) + 1; });
   if (needed == 0) return;
-  const long mapped = rawSystemCall(SYS_mmap, 0, static_cast<long>(needed), PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const long mapped =
+      rawSystemCall(SYS_mmap, 0, static_cast<long>(needed), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   // A failed call returns -errno, an address in the last page.
   char* copies = mapped < 0 && mapped > -4096 ? nullptr : reinterpret_cast<char*>(mapped);
   if (copies != nullptr) (void)rawSystemCall(SYS_madvise, mapped, static_cast<long>(needed), MADV_DONTDUMP, 0, 0, 0);
@@ -98,5 +98,5 @@ extern "C" void orsolan_cli_early_start(int argc, char** argv, char** /*envp*/) 
   moveSecretValues(argc, argv);
 }
 
-__attribute__((section(".preinit_array"), used)) void (*const orsolanCliEarlyStart)(int, char**, char**) =
-    orsolan_cli_early_start;
+__attribute__((section(".preinit_array"), used)) void (*const orsolanCliEarlyStart)(int, char**,
+                                                                                    char**) = orsolan_cli_early_start;

@@ -34,8 +34,8 @@
 // or a new 24-word mnemonic; the seed text echoed; or, where the words cannot
 // lead to a result, a failure.
 #include <fcntl.h>
-#include <utf8proc.h>
 #include <unistd.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -349,8 +349,7 @@ bool isInteger(std::string_view w) {
 // Whether a word names a secret flag with one or more dashes and no value.
 bool isSeedFlagWord(std::string_view w) {
   const std::size_t dashes = w.find_first_not_of('-');
-  return dashes != 0 && dashes != std::string_view::npos &&
-         orsolan::cli::util::secretflag::IsSecret(w.substr(dashes));
+  return dashes != 0 && dashes != std::string_view::npos && orsolan::cli::util::secretflag::IsSecret(w.substr(dashes));
 }
 
 // Marks the digits of a seed written in groups inside w[from, to): groups of hex

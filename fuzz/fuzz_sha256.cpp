@@ -120,8 +120,7 @@ std::vector<Bytes> LaneDigests(const std::vector<Bytes>& padded, std::size_t tur
       }
     }
     if (lanes.empty()) break;
-    std::rotate(lanes.begin(), lanes.begin() + static_cast<std::ptrdiff_t>((turn + call) % lanes.size()),
-                lanes.end());
+    std::rotate(lanes.begin(), lanes.begin() + static_cast<std::ptrdiff_t>((turn + call) % lanes.size()), lanes.end());
     sha::CompressLanes(lanes);
   }
   std::vector<Bytes> digests;

@@ -12,9 +12,7 @@ namespace orsolan::lib::command {
 namespace {
 
 // The topic words as the answer to an unknown topic shows them.
-std::vector<std::string> withheld(const std::vector<std::string>& topic) {
-  return withhold::WithholdWords(topic);
-}
+std::vector<std::string> withheld(const std::vector<std::string>& topic) { return withhold::WithholdWords(topic); }
 
 // Shows the help of the command the topic words name; a first word that
 // names no child of the root is answered on streams.err, and is no failure.

@@ -21,8 +21,6 @@ bool IsPrintable(char32_t c) noexcept {
   return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
 }
 
-bool IsHexDigit(char c) noexcept { return HexDigitValue(c) < 16; }
-
 void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out.append(prefix);
@@ -157,19 +155,6 @@ std::string QuoteUnlessShown(std::string_view s) { return ShowsAsIs(s) ? std::st
 
 bool CanBackquote(std::string_view s) noexcept {
   return s.find('`') == std::string_view::npos && ShowsAsIs(s);
-}
-
-std::string WithholdHexRuns(std::string_view s) {
-  std::size_t run = 0;
-  std::size_t longest = 0;
-  for (const char c : s) {
-    run = IsHexDigit(c) ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  if (longest < kWithheldHexRun) return std::string(s);
-  std::size_t characters = 0;
-  for (std::string_view rest = s; !rest.empty(); rest.remove_prefix(DecodeRune(rest).width)) ++characters;
-  return std::string(characters, 'x');
 }
 
 std::string QuoteWordList(std::span<const std::string> words) {

@@ -70,19 +70,6 @@ void AppendUtf8(std::string& out, char32_t c);
 // (so no tab either, as Quote escapes it) and no back quote.
 [[nodiscard]] bool CanBackquote(std::string_view s) noexcept;
 
-// A run of this many hex digits in a row is too long to be any ordinary word,
-// and one of 32 digits with a single character changed or added still holds
-// one; see WithholdHexRuns.
-inline constexpr std::size_t kWithheldHexRun = 16;
-
-// A word that a message echoes back, with nothing of a long hexadecimal
-// number in it: when s holds kWithheldHexRun or more ASCII hex digits in a
-// row, the whole word becomes one 'x' per character (an invalid byte counts
-// as one), since such a word may be a secret typed where a word was
-// expected, perhaps with a slip in it; any other word is s itself. Quote the
-// result as the word would have been quoted.
-[[nodiscard]] std::string WithholdHexRuns(std::string_view s);
-
 // Words as a bracketed, space-separated list, each in back quotes, or quoted
 // with Quote when it cannot stand in back quotes: [`a` `b`].
 [[nodiscard]] std::string QuoteWordList(std::span<const std::string> words);

@@ -154,8 +154,7 @@ TEST_F(WordsTest, EveryThirtyTwoBitIndexOfAStandardWallet) {
   EXPECT_EQ(got[1], want[1]);
   EXPECT_EQ(CheckAccountRange(kLastStandardAccountIndex, 2, AccountScheme::kStandard).error().Text(),
             "index + count - 1 must be at most 4294967295");
-  EXPECT_EQ(CheckAccountRange(kLastAccountIndex + 1, 1).error().Text(),
-            "index + count - 1 must be at most 2147483647");
+  EXPECT_EQ(CheckAccountRange(kLastAccountIndex + 1, 1).error().Text(), "index + count - 1 must be at most 2147483647");
 }
 
 TEST_F(WordsTest, TypedWordsGiveTheSeedOfTheCanonicalOnes) {

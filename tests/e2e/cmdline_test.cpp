@@ -39,8 +39,8 @@ class Child {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     SpawnSetup setup;
-    setup.fds = {{STDIN_FILENO, "/dev/null", O_RDONLY}, {STDOUT_FILENO, "", 0, fds[1]},
-                 {STDERR_FILENO, "/dev/null", O_WRONLY}};
+    setup.fds = {
+        {STDIN_FILENO, "/dev/null", O_RDONLY}, {STDOUT_FILENO, "", 0, fds[1]}, {STDERR_FILENO, "/dev/null", O_WRONLY}};
     try {
       pid_ = SpawnBuiltProgram(kProgram, args, setup);
     } catch (...) {

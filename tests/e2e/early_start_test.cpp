@@ -91,7 +91,7 @@ Seen Look(pid_t pid) {
   Seen seen;
   const std::string proc = "/proc/" + std::to_string(pid);
   seen.cmdline = ReadFile(proc + "/cmdline");
-  struct stat st {};
+  struct stat st{};
   EXPECT_EQ(stat((proc + "/status").c_str(), &st), 0);
   seen.dumpable = st.st_uid != 0;
   return seen;

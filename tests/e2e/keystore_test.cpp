@@ -485,9 +485,9 @@ TEST_F(Keystores, OpenSslsConfigurationIsNeverRead) {
   const std::string vector = std::string(ORSOLAN_TEST_DATA_DIR) + "/eip2335-pbkdf2.json";
   std::string command;
   for (const std::string& word : BuiltProgramCommand(kProgram)) command += word + " ";
-  const ProcessResult r = RunHostProcess(
-      "/bin/sh", {"-c", "OPENSSL_CONF=" + config + " exec " + command + "portfolio keystore verify --password-file " +
-                            password_ + " " + vector});
+  const ProcessResult r =
+      RunHostProcess("/bin/sh", {"-c", "OPENSSL_CONF=" + config + " exec " + command +
+                                           "portfolio keystore verify --password-file " + password_ + " " + vector});
   EXPECT_EQ(r.out, std::string(kVectorPubkey) + " " + vector + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exitStatus, 0);
@@ -709,10 +709,10 @@ TEST_F(Keystores, WordsGiveKeystoresOfTheStandardPath) {
   const std::string passphrase = (dir_ / "passphrase").string();
   writeFile(passphrase, w.at("passphrase").get<std::string>() + "\n");
   const fs::path out = dir_ / "standard";
-  const ProcessResult r = run(keystoreArgs("create", {"--words", "-", "--passphrase-file", passphrase, "--password-file",
-                                                      password_, "--index", "1", "--count", "2", "--kdf", "pbkdf2",
-                                                      "--out-dir", out.string()}),
-                              PipedInput{w.at("mnemonic").get<std::string>() + "\n"});
+  const ProcessResult r =
+      run(keystoreArgs("create", {"--words", "-", "--passphrase-file", passphrase, "--password-file", password_,
+                                  "--index", "1", "--count", "2", "--kdf", "pbkdf2", "--out-dir", out.string()}),
+          PipedInput{w.at("mnemonic").get<std::string>() + "\n"});
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   std::string lines;
   for (const int index : {1, 2}) {

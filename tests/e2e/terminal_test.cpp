@@ -29,8 +29,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,8 +124,8 @@ std::string Killed(int signal) { return std::string("killed by ") + strsignal(si
 // "killed N"); it reads one-letter commands on `commands`: f (fg), k (kill
 // %1: SIGTERM, then SIGCONT, as shells send to a stopped job), q (the
 // session's leader leaves).
-[[noreturn]] void RunShell(const std::string& terminal, std::vector<std::string> command, bool foreground,
-                           int out, int err, int commands, int events) {
+[[noreturn]] void RunShell(const std::string& terminal, std::vector<std::string> command, bool foreground, int out,
+                           int err, int commands, int events) {
   const auto report = [&](const std::string& line) { (void)!write(events, (line + "\n").data(), line.size() + 1); };
   signal(SIGTTOU, SIG_IGN);
   signal(SIGTTIN, SIG_IGN);

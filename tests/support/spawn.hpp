@@ -16,9 +16,9 @@ namespace orsolan::tests {
 // parent duplicated onto it.
 struct ChildFd {
   int fd;
-  std::string path;   // opened with flags when not empty
+  std::string path;  // opened with flags when not empty
   int flags = 0;
-  int from = -1;      // else duplicated from this descriptor of the parent
+  int from = -1;  // else duplicated from this descriptor of the parent
 };
 
 struct SpawnSetup {

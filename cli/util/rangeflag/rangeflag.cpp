@@ -25,7 +25,8 @@ Result<AccountRange> GetAccountRange(Command& c, std::string_view indexFlag, Acc
   const auto count = c.Flags().GetInt(kCountFlag);
   if (!count) return lib::error::Fail(count.error());
   const AccountRange range{.first = *first, .count = *count};
-  if (auto checked = CheckAccountRange(range.first, range.count, scheme); !checked) return lib::error::Fail(checked.error());
+  if (auto checked = CheckAccountRange(range.first, range.count, scheme); !checked)
+    return lib::error::Fail(checked.error());
   return range;
 }
 

@@ -130,9 +130,9 @@ Result<String> readStream(int fd) {
 // and the reading loop acts on them: it gives the terminal back and stops,
 // or, continued, starts the prompt again.
 
-constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                                       SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
-                                       SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
+constexpr std::array kEndingSignals = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                       SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                                       SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 // What the handlers use, set before they are installed. The terminal is
 // restored only while terminalFd is not -1.
@@ -162,8 +162,7 @@ void writeAll(int fd, std::string_view text) noexcept {
 // Puts the saved modes back and drops what was typed and not read. SIGTTOU
 // must be blocked, so that this works from the background too.
 void putTerminalBack(int fd) noexcept {
-  while (tcsetattr(fd, TCSAFLUSH, &savedTerminal) != 0 && errno == EINTR) {
-  }
+  while (tcsetattr(fd, TCSAFLUSH, &savedTerminal) != 0 && errno == EINTR) {}
 }
 
 extern "C" void onEndingSignal(int signal) {
@@ -203,7 +202,7 @@ void install(int signal, void (*handler)(int)) noexcept {
   if (sigaction(signal, nullptr, &previousActions[i]) != 0) return;
   // A signal the process ignores stays ignored.
   if ((previousActions[i].sa_flags & SA_SIGINFO) == 0 && previousActions[i].sa_handler == SIG_IGN) return;
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = handler;
   action.sa_mask = handlerMask();
   action.sa_flags = 0;
@@ -371,7 +370,8 @@ class TerminalRead {
       if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting <= 0) break;
       const ssize_t n = read(fd_, ahead.data(), std::min(ahead.size(), static_cast<std::size_t>(waiting)));
       if (n <= 0) break;
-      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) other = other || (ahead[i] != '\r' && ahead[i] != '\n');
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        other = other || (ahead[i] != '\r' && ahead[i] != '\n');
     }
     lib::secret::Wipe(ahead.data(), ahead.size());
     if (other) return Fail(std::string(kMoreThanOneLine));
@@ -401,8 +401,7 @@ class TerminalRead {
     sigemptyset(&cont);
     sigaddset(&cont, SIGCONT);
     const timespec now{0, 0};
-    while (sigtimedwait(&cont, nullptr, &now) == SIGCONT) {
-    }
+    while (sigtimedwait(&cont, nullptr, &now) == SIGCONT) {}
     continued = 0;
   }
 
@@ -429,7 +428,7 @@ class TerminalRead {
     } else {
       (void)tcflush(fd_, TCIFLUSH);
     }
-    struct sigaction stopAction {};
+    struct sigaction stopAction{};
     stopAction.sa_handler = SIG_DFL;
     (void)sigaction(SIGTSTP, &stopAction, nullptr);
     (void)raise(SIGTSTP);

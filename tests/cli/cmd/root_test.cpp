@@ -20,9 +20,9 @@
 #include "lib/hex/hex.hpp"
 #include "lib/output/output.hpp"
 #include "orsolan.hpp"
-#include "tests/support/captured_output.hpp"
 #include "tests/support/argv.hpp"
 #include "tests/support/captured_file.hpp"
+#include "tests/support/captured_output.hpp"
 #include "tests/support/help_texts.hpp"
 
 namespace orsolan::cli::cmd {

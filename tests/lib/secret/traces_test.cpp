@@ -47,7 +47,9 @@ constexpr std::size_t kPlanted = 48 * 1024;
   return reinterpret_cast<std::uintptr_t>(where);
 }
 
-std::size_t PatternBytesAt(std::uintptr_t at) {
+// Inlined into its caller, so that even an unoptimised build keeps its own
+// locals out of the dead frame it counts.
+[[gnu::always_inline]] inline std::size_t PatternBytesAt(std::uintptr_t at) {
   const auto* bytes = reinterpret_cast<const volatile unsigned char*>(at);
   std::size_t count = 0;
   for (std::size_t i = 0; i < kPlanted; ++i) count += bytes[i] == 0x5a ? 1U : 0U;

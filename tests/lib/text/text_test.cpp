@@ -261,41 +261,5 @@ TEST(QuoteWordList, BackQuotesWhatItCan) {
   }
 }
 
-struct WithholdCase {
-  std::string name;
-  std::string word;
-  std::string shown;
-};
-
-TEST(WithholdHexRuns, HidesEveryWordWithALongHexRun) {
-  const std::string seed = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
-  const std::string half = seed.substr(0, 32);
-  const auto x = [](std::size_t n) { return std::string(n, 'x'); };
-  const std::vector<WithholdCase> cases = {
-      {"an empty word", "", ""},
-      {"an ordinary word", "portfolio", "portfolio"},
-      {"15 digits in a row are shown", "0123456789abcde", "0123456789abcde"},
-      {"16 digits in a row are not", "0123456789abcdef", x(16)},
-      {"upper-case digits count", "0123456789ABCDEF", x(16)},
-      {"15 and 15 digits apart are shown", "0123456789abcde-0123456789abcde", "0123456789abcde-0123456789abcde"},
-      {"a whole seed", seed, x(64)},
-      {"the shortest seed with one character changed in its middle", half.substr(0, 15) + "g" + half.substr(16),
-       x(32)},
-      {"the shortest seed with one character put in its middle", half.substr(0, 16) + "g" + half.substr(16), x(33)},
-      {"the word around the digits goes too", "--seed:" + seed, x(71)},
-      {"an out-of-range integer in hexadecimal", "0x8000000000000000", x(18)},
-      {"a long decimal number", "18446744073709551615", x(20)},
-      // One x per character, not per byte, so the word keeps its length on a terminal.
-      {"a letter of two bytes is one character", "\xc3\xa9" + seed, x(65)},
-      {"an invalid byte is one character", "\xff" + seed, x(65)},
-      {"a control character is withheld with the rest", "\x1b[2J" + seed, x(68)},
-      {"a long run of other letters is shown", std::string(100, 'g'), std::string(100, 'g')},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(WithholdHexRuns(c.word), c.shown);
-  }
-}
-
 }  // namespace
 }  // namespace orsolan::lib::text

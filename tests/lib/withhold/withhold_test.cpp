@@ -94,22 +94,58 @@ struct ListCase {
 TEST(Withhold, WordsReadTogether) {
   const std::vector<ListCase> cases = {
       {"ordinary words", {"portfolio", "account", "create"}, {"portfolio", "account", "create"}},
-      {"a seed in eight-digit words", {"4f2a1c9e", "8b7d6e5f", "0a1b2c3d", "4e5f6a7b"},
-       {X(8), X(8), X(8), X(8)}},
-      {"only the words of the run", {"portfolio", "4f2a1c9e", "8b7d6e5f", "seed"},
-       {"portfolio", X(8), X(8), "seed"}},
-      {"a command word between ends the run", {"4f2a1c9e", "portfolio", "8b7d6e5f"},
+      {"a seed in eight-digit words", {"4f2a1c9e", "8b7d6e5f", "0a1b2c3d", "4e5f6a7b"}, {X(8), X(8), X(8), X(8)}},
+      {"only the words of the run", {"portfolio", "4f2a1c9e", "8b7d6e5f", "seed"}, {"portfolio", X(8), X(8), "seed"}},
+      {"a command word between ends the run",
+       {"4f2a1c9e", "portfolio", "8b7d6e5f"},
        {"4f2a1c9e", "portfolio", "8b7d6e5f"}},
-      {"a word that starts with hex letters is not a group", {"4f2a1c9e8b7d6e5f0a1b", "account", "cafe"},
+      {"a word that starts with hex letters is not a group",
+       {"4f2a1c9e8b7d6e5f0a1b", "account", "cafe"},
        {X(20), "account", "cafe"}},
       {"a mnemonic typed as words", {"abandon", "ability", "able", "portfolio"}, {X(7), X(7), X(4), "portfolio"}},
       {"two list words are kept", {"account", "seed", "portfolio"}, {"account", "seed", "portfolio"}},
-      {"flag names between list words pass", {"abandon", "--index", "ability", "able"},
-       {X(7), "--index", X(7), X(4)}},
+      {"flag names between list words pass", {"abandon", "--index", "ability", "able"}, {X(7), "--index", X(7), X(4)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(WithholdWords(c.words), c.shown);
+  }
+}
+
+struct WithholdCase {
+  std::string name;
+  std::string word;
+  std::string shown;
+};
+
+// The single words every message withheld before digits were counted over
+// separators: each is still withheld, or still shown, by the same rule.
+TEST(Withhold, HidesEveryWordWithALongHexRun) {
+  const std::string seed = "d4e56740f876aef8c010b86a40d5f56745a118d0906a34e69aec8c0db1cb8fa3";
+  const std::string half = seed.substr(0, 32);
+  const auto x = [](std::size_t n) { return std::string(n, 'x'); };
+  const std::vector<WithholdCase> cases = {
+      {"an empty word", "", ""},
+      {"an ordinary word", "portfolio", "portfolio"},
+      {"15 digits in a row are shown", "0123456789abcde", "0123456789abcde"},
+      {"16 digits in a row are not", "0123456789abcdef", x(16)},
+      {"upper-case digits count", "0123456789ABCDEF", x(16)},
+      {"15 and 15 digits apart are one grouped number", "0123456789abcde-0123456789abcde", x(31)},
+      {"a whole seed", seed, x(64)},
+      {"the shortest seed with one character changed in its middle", half.substr(0, 15) + "g" + half.substr(16), x(32)},
+      {"the shortest seed with one character put in its middle", half.substr(0, 16) + "g" + half.substr(16), x(33)},
+      {"the word around the digits goes too", "--seed:" + seed, x(71)},
+      {"an out-of-range integer in hexadecimal", "0x8000000000000000", x(18)},
+      {"a long decimal number", "18446744073709551615", x(20)},
+      // One x per character, not per byte, so the word keeps its length on a terminal.
+      {"a letter of two bytes is one character", "\xc3\xa9" + seed, x(65)},
+      {"an invalid byte is one character", "\xff" + seed, x(65)},
+      {"a control character is withheld with the rest", "\x1b[2J" + seed, x(68)},
+      {"a long run of other letters is shown", std::string(100, 'g'), std::string(100, 'g')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Withhold(c.word), c.shown);
   }
 }
 

@@ -7,16 +7,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,7 +133,8 @@ TEST(ReadLineFromStandardInput, ReadsOneLine) {
       {"a line after an empty one", {"\r\n", "c0ffee\n"}, "error more than one line"},
       {"a \\r alone after the line", {"c0ffee\n\r"}, "error more than one line"},
       {"a space after the line", {"c0ffee\n "}, "error more than one line"},
-      {"line breaks without end", {"c0ffee\n" + std::string(kMaxSecretTextBytes + 1, '\n')},
+      {"line breaks without end",
+       {"c0ffee\n" + std::string(kMaxSecretTextBytes + 1, '\n')},
        "error more than 131072 bytes"},
       {"no byte at all", {}, "error no input"},
       {"the longest text", {longest}, "text " + longest},
@@ -158,9 +159,9 @@ TEST(ReadLineFromStandardInput, JoinsALineThatComesInPieces) {
 void ignoreSignal(int /*signal*/) {}
 
 TEST(ReadLineFromStandardInput, GoesOnAfterASignal) {
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = ignoreSignal;  // no SA_RESTART: the read fails with EINTR
-  struct sigaction previous {};
+  struct sigaction previous{};
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
   const pthread_t reader = pthread_self();
   int fds[2];

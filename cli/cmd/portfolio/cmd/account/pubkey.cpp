@@ -17,9 +17,8 @@ void buildPubkeyCommand() {
       .use = "pubkey",
       .shortText = "Shows the public keys of wallet accounts.",
       .longText = "This command shows the public keys of accounts using seed, index and count.",
-      .run = [](lib::command::Command& cmd, const std::vector<std::string>& args) {
-        return handler::New(*ResultPrinter).PublicKey(cmd, args);
-      },
+      .run = [](lib::command::Command& cmd,
+                const std::vector<std::string>& args) { return handler::New(*ResultPrinter).PublicKey(cmd, args); },
       .output = "hex96 lines",
   });
 }

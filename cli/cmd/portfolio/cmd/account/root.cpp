@@ -5,8 +5,8 @@
 #include "cli/cmd/portfolio/cmd/account/pubkey.hpp"
 #include "cli/cmd/portfolio/root.hpp"
 #include "cli/util/rangeflag/rangeflag.hpp"
-#include "cli/util/wallet/wallet.hpp"
 #include "cli/util/startupobject/startupobject.hpp"
+#include "cli/util/wallet/wallet.hpp"
 
 namespace orsolan::cli::cmd::portfolio::cmd::account {
 
