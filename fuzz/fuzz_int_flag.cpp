@@ -3,8 +3,8 @@
 // every text: the same value for an accepted text, and for a refused one the
 // same reason ("invalid syntax" for a text outside the grammar, "value out of
 // range" for a well-formed integer outside 64 signed bits) in the same words,
-// which quote the text, or one x per character of it when it holds 16 hex
-// digits in a row (it may be a secret typed in the wrong place).
+// which quote the text as every message shows an echoed word: withheld
+// (lib/withhold) when it has the shape of a secret typed in the wrong place.
 // The grammar: an optional sign; then 0x/0X, 0o/0O or 0b/0B followed by at
 // least one digit of that base, or a 0 followed by octal digits, or decimal
 // digits; one underscore may stand between two digits or right after a
@@ -23,6 +23,7 @@
 
 #include "lib/command/convert.hpp"
 #include "lib/text/text.hpp"
+#include "lib/withhold/withhold.hpp"
 
 namespace {
 
@@ -91,22 +92,10 @@ Reading reference(std::string_view s) {
   return {Verdict::Value, static_cast<std::int64_t>(value)};
 }
 
-// The text as the messages show it.
-std::string shownAs(std::string_view text) {
-  std::size_t run = 0;
-  bool withheld = false;
-  for (const char c : text) {
-    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    run = digit ? run + 1 : 0;
-    withheld = withheld || run >= 16;
-  }
-  if (!withheld) return std::string(text);
-  std::size_t characters = 0;
-  for (std::string_view rest = text; !rest.empty(); rest.remove_prefix(orsolan::lib::text::DecodeRune(rest).width)) {
-    ++characters;
-  }
-  return std::string(characters, 'x');
-}
+// The text as the messages show it. Which texts are withheld is the rule of
+// lib/withhold, checked by its own tests and the dispatch target; this target
+// holds the integer grammar.
+std::string shownAs(std::string_view text) { return orsolan::lib::withhold::Withhold(text); }
 
 [[noreturn]] void broken(const char* rule, std::string_view text, const std::string& got) {
   std::fprintf(stderr, "contract broken: %s\ntext: %s\ngot: %s\n", rule, orsolan::lib::text::Quote(text).c_str(),

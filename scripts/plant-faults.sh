@@ -49,7 +49,7 @@ faults=(
   "Ctrl-Z at the seed prompt not handled: the terminal is not given back|cli/util/secretinput|s/^  install(SIGTSTP, onJobControlSignal);$/  {}/|e2e_terminal_test:OnTerminal.AStopIsFollowedByAFreshPrompt|"
   "a seed typed as a command word echoed in the unknown-command error|lib/command|s/\"unknown command \" + text::Quote(withhold::Withhold(words\[at\]))/\"unknown command \" + text::Quote(words[at])/|command_test e2e_bad_input_test|dispatch"
   "the keystore checksum taken over the first half of the derived key|lib/keystore|s/std::copy(key.data() + 16, key.data() + 32, input.data());/std::copy(key.data(), key.data() + 16, input.data());/|lib_keystore_test e2e_keystore_test|"
-  "keystore hex fields shorter than their size accepted|lib/keystore|s/if (text.size() != 2 \\* out.size()) {/if (text.size() > 2 * out.size()) {/|lib_keystore_test|keystore"
+  "keystore hex fields shorter than their size accepted|lib/keystore|s/if (text.size() != 2 \\* out.size()) {/if (text.size() > 2 * out.size()) {/|lib_keystore_test|"
 )
 
 src="$scratch/src"

@@ -142,6 +142,7 @@ class Tracee {
   // (once it is not dumpable, the tracer, which it chose itself, may no
   // longer write its memory).
   bool RunTo(std::uintptr_t address, bool resume) {
+#if defined(__x86_64__)
     errno = 0;
     const long word = ptrace(PTRACE_PEEKTEXT, pid_, address, nullptr);
     if (errno != 0) return false;
@@ -153,15 +154,25 @@ class Tracee {
     if (!resume) return true;
     regs.rip = address;
     return ptrace(PTRACE_POKETEXT, pid_, address, word) == 0 && ptrace(PTRACE_SETREGS, pid_, nullptr, &regs) == 0;
+#else
+    // The breakpoint and the registers are x86-64's; the test skips elsewhere.
+    (void)address;
+    (void)resume;
+    return false;
+#endif
   }
 
   // The return address of the function just entered.
   std::uintptr_t ReturnAddress() {
+#if defined(__x86_64__)
     user_regs_struct regs{};
     if (ptrace(PTRACE_GETREGS, pid_, nullptr, &regs) != 0) return 0;
     errno = 0;
     const long at = ptrace(PTRACE_PEEKDATA, pid_, regs.rsp, nullptr);
     return errno == 0 ? static_cast<std::uintptr_t>(at) : 0;
+#else
+    return 0;
+#endif
   }
 
  private:
