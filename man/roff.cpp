@@ -43,8 +43,8 @@ std::vector<Command*> runnable(Command& root) {
 // "\fB\-\-name\fR \fItype\fR", bold name, italic type.
 std::string flagWithValue(const Flag& f) {
   std::string out = "\\fB\\-\\-" + Escape(f.name) + "\\fR";
-  const std::string_view type = lib::command::ValueTypeName(f.kind);
-  if (!type.empty()) out.append(" \\fI").append(type).append("\\fR");
+  const std::string_view type = lib::command::ValueWord(f);
+  if (!type.empty()) out.append(" \\fI").append(Escape(type)).append("\\fR");
   return out;
 }
 
@@ -129,12 +129,12 @@ std::string Synopsis(Command& root) {
     for (const Flag* f : flags) {
       if (!f->required) continue;
       out.append(".B \"\\-\\-").append(Escape(f->name)).append("\"\n");
-      if (const std::string_view type = lib::command::ValueTypeName(f->kind); !type.empty()) out.append(".I ").append(type).append("\n");
+      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty()) out.append(".I ").append(Escape(type)).append("\n");
     }
     for (const Flag* f : flags) {
       if (f->required) continue;
       out.append(".OP \"\\-\\-").append(Escape(f->name)).append("\"");
-      if (const std::string_view type = lib::command::ValueTypeName(f->kind); !type.empty()) out.append(" ").append(type);
+      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty()) out.append(" ").append(Escape(type));
       out.append("\n");
     }
     out.append(".YS\n");

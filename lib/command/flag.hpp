@@ -18,6 +18,9 @@ struct Flag {
   std::string usage;
   FlagKind kind = FlagKind::String;
   std::string defaultText;  // the default in its text form ("", "0", "false", ...)
+  // The word help shows for the value when not the kind's name: a flag that
+  // takes one fixed text, say, shows that text.
+  std::string valueName;
 
   // Parsed state of the current invocation.
   std::string stringValue;  // the current value in text form, whatever the kind ("16" for 0x10)
@@ -36,6 +39,10 @@ struct Flag {
 // The word that stands for a flag's value after its name in help text:
 // "string", "int", and nothing for an on/off flag, which takes no value word.
 [[nodiscard]] std::string_view ValueTypeName(FlagKind kind);
+
+// The word that stands for this flag's value in help text and manual pages:
+// its valueName when it has one, else ValueTypeName of its kind.
+[[nodiscard]] std::string_view ValueWord(const Flag& f);
 
 // Whether the default is its kind's zero value ("", 0, off); help shows
 // only defaults that are not.

@@ -99,6 +99,8 @@ std::string_view KindName(FlagKind kind) {
 
 std::string_view ValueTypeName(FlagKind kind) { return kind == FlagKind::Bool ? std::string_view() : KindName(kind); }
 
+std::string_view ValueWord(const Flag& f) { return f.valueName.empty() ? ValueTypeName(f.kind) : f.valueName; }
+
 bool IsZeroDefault(const Flag& f) {
   switch (f.kind) {
     case FlagKind::String: return f.defaultText.empty();

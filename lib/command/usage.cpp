@@ -46,7 +46,7 @@ std::size_t runeCount(std::string_view s) {
 std::string namePart(const Flag& f) {
   std::string part = f.shorthand != 0 ? std::string("  -") + f.shorthand + ", --" : std::string("      --");
   part.append(f.name);
-  if (const std::string_view type = ValueTypeName(f.kind); !type.empty()) part.append(" ").append(type);
+  if (const std::string_view type = ValueWord(f); !type.empty()) part.append(" ").append(type);
   return part;
 }
 

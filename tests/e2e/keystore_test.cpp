@@ -46,7 +46,7 @@ const std::string kCreateUsage =
     "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
     "      --password-file string     file whose first line is the password (- for standard input)\n"
     "      --seed string              orsolan seed (required)\n"
-    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "      --words -                  read another tool's BIP-39 mnemonic from standard input "
     "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 const std::string kVerifyUsage =

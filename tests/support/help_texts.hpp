@@ -109,7 +109,7 @@ inline const std::string kCreateUsage =
     "output\n"
     "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
     "      --seed string              orsolan seed (required)\n"
-    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "      --words -                  read another tool's BIP-39 mnemonic from standard input "
     "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 inline const std::string kCreateHelp = "This command creates an account using seed and index.\n\n" + kCreateUsage;
@@ -124,7 +124,7 @@ inline const std::string kPubkeyUsage =
     "      --index int                account index (required)\n"
     "      --passphrase-file string   file whose first line is the BIP-39 passphrase of --words\n"
     "      --seed string              orsolan seed (required)\n"
-    "      --words string             \"-\": read another tool's BIP-39 mnemonic from standard input "
+    "      --words -                  read another tool's BIP-39 mnemonic from standard input "
     "(keys m/12381/3600/index/0/0); words of seed generate are an orsolan seed: seed recover, then --seed\n";
 
 inline const std::string kPubkeyHelp =

@@ -13,7 +13,7 @@ using lib::error::Fail;
 using lib::error::Wrap;
 
 constexpr std::string_view kWordsUsage =
-    "\"-\": read another tool's BIP-39 mnemonic from standard input (keys m/12381/3600/index/0/0); "
+    "read another tool's BIP-39 mnemonic from standard input (keys m/12381/3600/index/0/0); "
     "words of seed generate are an orsolan seed: seed recover, then --seed";
 constexpr std::string_view kPassphraseFileUsage = "file whose first line is the BIP-39 passphrase of --words";
 
@@ -26,6 +26,10 @@ bool Given(lib::command::Command& c, std::string_view name) {
 
 lib::error::Status AddWordsFlags(lib::command::Command& c, std::string_view seedFlag) {
   if (auto added = cliflag::AddPersistentStringFlag(c, kWordsFlag, "", kWordsUsage, false); !added) return added;
+  // Help shows the one value it takes, so that nobody types the words there.
+  if (lib::command::Flag* words = c.PersistentFlags().Lookup(kWordsFlag); words != nullptr) {
+    words->valueName = std::string(kFromStandardInput);
+  }
   if (auto added = cliflag::AddPersistentStringFlag(c, kPassphraseFileFlag, "", kPassphraseFileUsage, false); !added) {
     return added;
   }
