@@ -129,12 +129,14 @@ std::string Synopsis(Command& root) {
     for (const Flag* f : flags) {
       if (!f->required) continue;
       out.append(".B \"\\-\\-").append(Escape(f->name)).append("\"\n");
-      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty()) out.append(".I ").append(Escape(type)).append("\n");
+      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty())
+        out.append(".I ").append(Escape(type)).append("\n");
     }
     for (const Flag* f : flags) {
       if (f->required) continue;
       out.append(".OP \"\\-\\-").append(Escape(f->name)).append("\"");
-      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty()) out.append(" ").append(Escape(type));
+      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty())
+        out.append(" ").append(Escape(type));
       out.append("\n");
     }
     out.append(".YS\n");
