@@ -180,7 +180,7 @@ TEST(RunInOrder, AnExceptionOnAWorkerReachesTheCaller) {
   };
   EXPECT_THROW(run(), std::bad_alloc);
   EXPECT_FALSE(returned);
-  EXPECT_LE(produced.load(), 30U + 2 * 4 + 1);
+  EXPECT_LE(produced.load(), 30U + ResultWindow(4) + 1);
   EXPECT_LE(consumed.size(), 30U);
 }
 
