@@ -412,6 +412,15 @@ class OnTerminal : public ::testing::Test {
     EXPECT_TRUE(OnlyPrompts(screen_)) << "screen: " << screen_;
   }
 
+  // The program ended well, printed `key` and nothing else, showed only
+  // prompts and left the terminal as it found it.
+  void ExpectKeyPrintedAndTerminalRestored(const std::string& key) {
+    EXPECT_EQ(Ending(), "exited 0");
+    EXPECT_EQ(ReadToEnd(out_.get()), key);
+    ExpectOnlyPrompts();
+    ExpectRestored();
+  }
+
   Fd master_;
   Fd slave_;
   Fd out_;
@@ -498,10 +507,7 @@ TEST_F(OnTerminal, PromptsWhateverStandardErrorIs) {
     close(broken[1]);
     WaitForPrompt();
     Type(kSeed + "\r");
-    EXPECT_EQ(Ending(), "exited 0");
-    EXPECT_EQ(ReadToEnd(out_.get()), key);
-    ExpectOnlyPrompts();
-    ExpectRestored();
+    ExpectKeyPrintedAndTerminalRestored(key);
   }
 }
 
@@ -516,10 +522,7 @@ TEST_F(OnTerminal, WorksOnARawTerminal) {
     StartAloneAsPrepared(Create("0"));
     WaitForPrompt();
     Type(kSeed + "\r");
-    EXPECT_EQ(Ending(), "exited 0");
-    EXPECT_EQ(ReadToEnd(out_.get()), key);
-    ExpectOnlyPrompts();
-    ExpectRestored();
+    ExpectKeyPrintedAndTerminalRestored(key);
     ExpectNothingLeftToRead();
   }
   {
@@ -576,10 +579,7 @@ TEST_F(OnTerminal, EditsTheLineWithTheTerminalsCharacters) {
     StartAlone(Create("0"));
     WaitForPrompt();
     Type(row.typed);
-    EXPECT_EQ(Ending(), "exited 0");
-    EXPECT_EQ(ReadToEnd(out_.get()), key);
-    ExpectOnlyPrompts();
-    ExpectRestored();
+    ExpectKeyPrintedAndTerminalRestored(key);
   }
 }
 
@@ -593,10 +593,7 @@ TEST_F(OnTerminal, ReadsALineLongerThanTheCanonicalBuffer) {
   StartAlone(Create("0"));
   WaitForPrompt();
   Type(seed + "\r");
-  EXPECT_EQ(Ending(), "exited 0");
-  EXPECT_EQ(ReadToEnd(out_.get()), key);
-  ExpectOnlyPrompts();
-  ExpectRestored();
+  ExpectKeyPrintedAndTerminalRestored(key);
 }
 
 // More than one line at the terminal: a second line pasted with the first,
@@ -731,10 +728,7 @@ TEST_F(OnTerminal, AResizeDoesNotDisturbTheRead) {
   const winsize size{40, 100, 0, 0};
   ASSERT_EQ(ioctl(master_.get(), TIOCSWINSZ, &size), 0);
   Type(kLongSeed.substr(20) + "\r");
-  EXPECT_EQ(Ending(), "exited 0");
-  EXPECT_EQ(ReadToEnd(out_.get()), key);
-  ExpectOnlyPrompts();
-  ExpectRestored();
+  ExpectKeyPrintedAndTerminalRestored(key);
 }
 
 // A stop with part of the seed typed: Ctrl-Z, or SIGTSTP or SIGSTOP from
@@ -777,10 +771,7 @@ TEST_F(OnTerminal, AStopIsFollowedByAFreshPrompt) {
     EXPECT_EQ(NextEvent(), "continued");
     WaitForPrompt(2);
     Type(kLongSeed + "\r");
-    EXPECT_EQ(Ending(), "exited 0");
-    EXPECT_EQ(ReadToEnd(out_.get()), key);
-    ExpectOnlyPrompts();
-    ExpectRestored();
+    ExpectKeyPrintedAndTerminalRestored(key);
   }
 }
 
@@ -814,10 +805,7 @@ TEST_F(OnTerminal, ABackgroundStartPromptsInTheForeground) {
   EXPECT_EQ(NextEvent(), "continued");
   WaitForPrompt();
   Type(kLongSeed + "\r");
-  EXPECT_EQ(Ending(), "exited 0");
-  EXPECT_EQ(ReadToEnd(out_.get()), key);
-  ExpectOnlyPrompts();
-  ExpectRestored();
+  ExpectKeyPrintedAndTerminalRestored(key);
   ExpectNothingLeftToRead();
 }
 
@@ -838,10 +826,7 @@ TEST_F(OnTerminal, AStopThatNeverComesKeepsEchoOff) {
   WaitUntilRead();
   TypeControl(VKILL);
   Type(kLongSeed + "\r");
-  EXPECT_EQ(Ending(), "exited 0");
-  EXPECT_EQ(ReadToEnd(out_.get()), key);
-  ExpectOnlyPrompts();
-  ExpectRestored();
+  ExpectKeyPrintedAndTerminalRestored(key);
   ExpectNothingLeftToRead();
 }
 
