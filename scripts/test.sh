@@ -127,4 +127,7 @@ for stage in "${chosen[@]}"; do
 done
 
 scripts/install-deps.sh --test
-for stage in "${chosen[@]}"; do "stage_$stage"; done
+for stage in "${chosen[@]}"; do
+  echo "-- $SECONDS s since the start; next: $stage"
+  "stage_$stage"
+done

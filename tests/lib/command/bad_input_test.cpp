@@ -18,6 +18,12 @@ namespace {
 
 constexpr std::size_t kHuge = std::size_t{1} << 20;
 
+// A parse that is linear in its words takes well under a second in a release
+// build and a few seconds under the sanitizers on a busy machine; one that is
+// quadratic in a 1 MiB word does about 10^12 steps and takes many minutes. The
+// bound lies far from both, so load on the machine cannot reach it.
+constexpr auto kLinearTimeBound = std::chrono::seconds(120);
+
 class BadInput : public Tree {};
 
 TEST_F(BadInput, HugeWords) {
@@ -47,7 +53,7 @@ TEST_F(BadInput, HugeWords) {
   for (std::size_t i = 0; i < kHuge; ++i) quoted += "\\xff";
   EXPECT_EQ(Run({"help", value}).err, "Unknown help topic [\"" + quoted + "\"]\n" + kRootUsageWithoutFlags);
   EXPECT_EQ(Run({"__complete", value}).out, "");
-  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(20));
+  EXPECT_LT(tests::ThreadCpuTime() - start, kLinearTimeBound);
 }
 
 TEST_F(BadInput, ThousandsOfWords) {
@@ -70,7 +76,7 @@ TEST_F(BadInput, ThousandsOfWords) {
   EXPECT_EQ(Run(helps).out, kRootHelp);
   std::vector<std::string> dashes(10000, "--");
   EXPECT_EQ(Run(dashes).out, kRootHelp);
-  EXPECT_LT(tests::ThreadCpuTime() - start, std::chrono::seconds(20));
+  EXPECT_LT(tests::ThreadCpuTime() - start, kLinearTimeBound);
 }
 
 TEST_F(BadInput, TruncatedAndInvalidUtf8) {
