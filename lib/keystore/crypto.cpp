@@ -1,8 +1,8 @@
 // The key derivation, the cipher and the checksum of a keystore: scrypt by
-// libsodium (two thirds of OpenSSL's time at EIP-2335's parameters, with its
-// SSE2 code), PBKDF2, AES-128-CTR and SHA-256 by OpenSSL's EVP functions.
+// libsodium's kernel (two thirds of OpenSSL's time at EIP-2335's parameters,
+// with its SSE2 code; scrypt.cpp), PBKDF2, AES-128-CTR and SHA-256 by
+// OpenSSL's EVP functions.
 #include <openssl/evp.h>
-#include <sodium.h>
 
 #include <bit>
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "lib/keystore/keystore.hpp"
+#include "lib/keystore/scrypt.hpp"
 #include "lib/random/random.hpp"
 
 namespace orsolan::lib::keystore {
@@ -34,14 +35,9 @@ Result<DerivedKey> deriveKey(const KdfParams& params, std::string_view password)
   if (auto checked = CheckKdfParams(params); !checked) return Fail(checked.error());
   DerivedKey key;
   if (params.function == Kdf::Scrypt) {
-    // sodium_init picks the SSE2 code (without it the generic code runs);
-    // it is safe from several threads and does its work once. The bounds
-    // checked above are all that limit the memory taken.
-    if (sodium_init() < 0 ||
-        crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const std::uint8_t*>(password.data()), password.size(),
-                                              params.salt.data(), params.salt.size(), params.n, params.r, params.p,
-                                              key.data(), key.size()) != 0) {
-      return Fail("scrypt failed");
+    if (auto derived = Scrypt(password, params.salt, params.n, params.r, params.p, {key.data(), key.size()});
+        !derived) {
+      return Fail(derived.error());
     }
     return key;
   }
@@ -122,15 +118,7 @@ KdfParams DefaultKdfParams(Kdf function) {
 
 std::uint64_t KdfMemory(const KdfParams& params) noexcept {
   if (params.function != Kdf::Scrypt) return 0;
-  // OpenSSL's scrypt holds 128 * r * p bytes for B and 128 * r * (n + 2) for
-  // V and its scratch. Saturates instead of wrapping.
-  std::uint64_t blocks = 0;
-  std::uint64_t bytes = 0;
-  if (__builtin_add_overflow(params.n, std::uint64_t{params.p} + 2, &blocks) ||
-      __builtin_mul_overflow(blocks, std::uint64_t{128} * params.r, &bytes)) {
-    return UINT64_MAX;
-  }
-  return bytes;
+  return ScryptMemory(params.n, params.r, params.p);
 }
 
 Status CheckKdfParams(const KdfParams& params) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/hex/hex.hpp"
+#include "lib/keystore/scrypt.hpp"
 #include "tests/support/vectors.hpp"
 #include "tests/support/wipe_log.hpp"
 
@@ -235,6 +240,63 @@ TEST(KeystoreHygiene, TheDerivedKeyAndTheSecretAreWiped) {
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(log.Wiped(std::span<const std::uint8_t>(dk))) << "the derived key of an encryption";
   }
+}
+
+// scrypt's region holds what the password's derivation wrote all through it:
+// the wipe after a derivation covers all of it, where the kernel wrote.
+TEST(KeystoreHygiene, ScryptsRegionIsWipedWhereTheKernelWrote) {
+  auto made = Encrypt(secretOf(kVectorSecret), "a password", cheap(Kdf::Scrypt), somePubkey(), "");
+  ASSERT_TRUE(made.has_value());
+  tests::WipeLog log;
+  ASSERT_TRUE(Decrypt(*made, "a password").has_value());
+  const std::uint64_t used = KdfMemory(made->kdf);
+  const auto& events = log.Events();
+  const auto region = std::find_if(events.begin(), events.end(), [&](const auto& e) { return e.size == used; });
+  ASSERT_NE(region, events.end()) << "no wipe of the " << used << " bytes scrypt used";
+  EXPECT_TRUE(region->zeroAfter);
+  const auto before = log.Before(*region);
+  const auto zeros = static_cast<std::size_t>(std::count(before.begin(), before.end(), std::uint8_t{0}));
+  EXPECT_LT(zeros, before.size() / 64) << "the wipe missed where the kernel wrote";
+}
+
+std::array<std::uint8_t, 32> opensslScrypt(std::string_view password, std::span<const std::uint8_t> salt,
+                                           std::uint64_t n, std::uint32_t r, std::uint32_t p) {
+  std::array<std::uint8_t, 32> out{};
+  EXPECT_EQ(
+      EVP_PBE_scrypt(password.data(), password.size(), salt.data(), salt.size(), n, r, p, 0, out.data(), out.size()),
+      1);
+  return out;
+}
+
+struct ScryptCost {
+  std::uint64_t n;
+  std::uint32_t r;
+  std::uint32_t p;
+};
+
+// In this order each thread's region grows (past a huge page, too), is
+// reused smaller and grows again.
+constexpr std::array<ScryptCost, 7> kCostsInTurn = {
+    {{16, 8, 1}, {4096, 8, 1}, {16, 8, 1}, {2, 1, 1}, {4096, 1, 16}, {1024, 8, 16}, {64, 32, 1}}};
+
+void expectOpenSslsAnswers(std::string_view password) {
+  const std::vector<std::uint8_t> salt(32, 0x5a);
+  for (const ScryptCost& cost : kCostsInTurn) {
+    std::array<std::uint8_t, 32> got{};
+    ASSERT_TRUE(Scrypt(password, salt, cost.n, cost.r, cost.p, got).has_value());
+    EXPECT_EQ(got, opensslScrypt(password, salt, cost.n, cost.r, cost.p))
+        << password << ": n=" << cost.n << " r=" << cost.r << " p=" << cost.p;
+  }
+}
+
+TEST(KeystoreScrypt, AReusedRegionGivesOpenSslsAnswerAtEveryCost) {
+  expectOpenSslsAnswers("one thread");
+  expectOpenSslsAnswers("one thread, again");
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([i] { expectOpenSslsAnswers("thread " + std::to_string(i)); });
+  }
+  for (auto& thread : threads) thread.join();
 }
 
 struct BoundsCase {
