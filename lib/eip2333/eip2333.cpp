@@ -99,14 +99,6 @@ SecretKey HkdfModR(Revision revision, std::span<const std::uint8_t> ikm) noexcep
   return revision == Revision::kDraft ? HkdfModRDraft(ikm) : HkdfModRSep2020(ikm);
 }
 
-LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt) noexcept {
-  LamportSk lamport;
-  Digest prk;
-  sha256::HkdfExtract(salt, ikm, prk.span());
-  sha256::HkdfExpand(prk.span(), {}, lamport.span());
-  return lamport;
-}
-
 namespace {
 
 const char* ShortSeedText(Revision revision) noexcept {
@@ -181,8 +173,11 @@ error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, s
     if (component.empty()) return Fail("no entry" + at());
     if (component == "m") {
       if (i != 0) return Fail("invalid master" + at());
-      // The seed's length was checked before the first component.
-      sk = HkdfModR(revision, seed);
+      // The seed's length was checked before the first component, so this
+      // cannot fail.
+      auto master = DeriveMasterSk(seed, revision);
+      if (!master) return Fail(master.error());
+      sk = std::move(*master);
     } else {
       if (i == 0) return Fail("not master" + at());
       const auto index = ParsePathIndex(component);

@@ -33,11 +33,8 @@ inline constexpr std::size_t kSecretKeySize = bls::kSecretKeySize;
 inline constexpr std::size_t kMinSeedSize = 16;
 inline constexpr std::size_t kLamportChunkSize = 32;
 inline constexpr std::size_t kLamportChunks = 255;
-inline constexpr std::size_t kLamportSize = kLamportChunks * kLamportChunkSize;
 
 using SecretKey = secret::Array<kSecretKeySize>;
-// The 255 chunks of one lamport secret key, back to back.
-using LamportSk = secret::Array<kLamportSize>;
 // SHA-256 of the lamport public key. It determines the child key, so it is a
 // secret too.
 using CompressedLamportPk = secret::Array<32>;
@@ -65,10 +62,6 @@ enum class Revision : std::uint8_t {
 [[nodiscard]] constexpr std::size_t MinSeedSize(Revision revision) noexcept {
   return revision == Revision::kDraft ? kMinSeedSize : 32;
 }
-
-// IKM_to_lamport_SK(IKM, salt): 255 chunks of HKDF-SHA256(salt, IKM, empty
-// info, 8160 bytes).
-[[nodiscard]] LamportSk IkmToLamportSk(std::span<const std::uint8_t> ikm, std::span<const std::uint8_t> salt) noexcept;
 
 // parent_SK_to_lamport_PK: SHA-256 of the hashes of the chunks of the lamport
 // keys of the parent key and of its bitwise complement, salted with the index.

@@ -33,6 +33,7 @@
 #include "orsolan.hpp"
 #include "tests/support/dead_stack.hpp"
 #include "tests/support/heap_watch.hpp"
+#include "tests/support/reference.hpp"
 #include "tests/support/wipe_log.hpp"
 
 namespace orsolan {
@@ -160,9 +161,9 @@ void AddChildStep(std::vector<Secret>& secrets, const SecretKey& shared, std::ui
   for (std::size_t i = 0; i < flipped.size(); ++i) flipped[i] = static_cast<std::uint8_t>(~shared[i]);
   for (const SecretKey* ikm : std::array<const SecretKey*, 2>{&shared, &flipped}) {
     const std::string which = ikm == &shared ? "lamport_0" : "lamport_1";
-    const lib::eip2333::LamportSk lamport = lib::eip2333::IkmToLamportSk(ikm->span(), salt);
-    secrets.push_back({which + " chunk 0" + at, ToBytes(lamport.span().first(32))});
-    secrets.push_back({which + " chunk 254" + at, ToBytes(lamport.span().last(32))});
+    const std::vector<Bytes> lamport = tests::reference::IkmToLamportSk(ikm->span(), salt);
+    secrets.push_back({which + " chunk 0" + at, lamport.front()});
+    secrets.push_back({which + " chunk 254" + at, lamport.back()});
   }
   secrets.push_back({"compressed lamport key" + at, ToBytes(lib::eip2333::ParentSkToLamportPk(shared, index).span())});
   AddKey(secrets, "account key" + at, lib::eip2333::DeriveChildSk(shared, index).span());

@@ -19,9 +19,10 @@
 #include "lib/eip2333/eip2333.hpp"
 #include "lib/hex/hex.hpp"
 #include "orsolan.hpp"
-#include "tests/support/hex.hpp"
 #include "tests/support/dead_stack.hpp"
 #include "tests/support/heap_watch.hpp"
+#include "tests/support/hex.hpp"
+#include "tests/support/reference.hpp"
 #include "tests/support/vectors.hpp"
 #include "tests/support/wipe_log.hpp"
 
@@ -101,12 +102,11 @@ TEST_F(Hygiene, CreateAccountLeavesNoKeyOrLamportChunkBehind) {
     for (std::size_t i = 0; i < flipped.size(); ++i) flipped[i] = static_cast<std::uint8_t>(~parent[i]);
     for (const auto* ikm : {&parent, &flipped}) {
       const std::string which = ikm == &parent ? "lamport_0" : "lamport_1";
-      const lib::eip2333::LamportSk lamport = lib::eip2333::IkmToLamportSk(ikm->span(), salt);
-      const auto chunks = lamport.span();
-      secrets.push_back({which + " chunk 0" + at, ToBytes(chunks.first(32))});
-      secrets.push_back({which + " chunk 254" + at, ToBytes(chunks.last(32))});
+      const std::vector<Bytes> lamport = tests::reference::IkmToLamportSk(ikm->span(), salt);
+      secrets.push_back({which + " chunk 0" + at, lamport.front()});
+      secrets.push_back({which + " chunk 254" + at, lamport.back()});
       Bytes digest(SHA256_DIGEST_LENGTH);
-      SHA256(chunks.data(), 32, digest.data());
+      SHA256(lamport.front().data(), 32, digest.data());
       secrets.push_back({"digest of " + which + " chunk 0" + at, digest});
     }
     const lib::eip2333::CompressedLamportPk compressed = lib::eip2333::ParentSkToLamportPk(parent, path[step]);

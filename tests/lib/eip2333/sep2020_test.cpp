@@ -74,13 +74,6 @@ TEST(Eip2333Sep2020Vectors, IntermediateValuesOfOneChild) {
   EXPECT_TRUE(*masterFromSeed == master);
 
   const std::uint32_t index = v["child_index"];
-  const std::array<std::uint8_t, 4> salt = {static_cast<std::uint8_t>(index >> 24U),
-                                            static_cast<std::uint8_t>(index >> 16U),
-                                            static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
-  const LamportSk lamport0 = IkmToLamportSk(master.span(), salt);
-  EXPECT_EQ("0x" + tests::HexOf(lamport0.span().first(kLamportChunkSize)), v["lamport_0"][0].get<std::string>());
-  EXPECT_EQ("0x" + tests::HexOf(lamport0.span().last(kLamportChunkSize)), v["lamport_0"][254].get<std::string>());
-
   const CompressedLamportPk compressed = ParentSkToLamportPk(master, index);
   EXPECT_EQ("0x" + ToHex(compressed), v["compressed_lamport_PK"].get<std::string>());
   EXPECT_EQ(ToHex(HkdfModRSep2020(compressed.span())), v["child_SK_hex"].get<std::string>());
