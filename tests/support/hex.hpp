@@ -24,6 +24,13 @@ inline std::vector<std::uint8_t> BytesFromHex(std::string_view hex) {
   return {decoded->span().begin(), decoded->span().end()};
 }
 
+// Hex as the EIP-2333 vector files have it: either case, with or without a
+// 0x prefix.
+inline std::vector<std::uint8_t> BytesFromVectorHex(std::string_view hex) {
+  if (hex.starts_with("0x")) hex.remove_prefix(2);
+  return BytesFromHex(hex);
+}
+
 inline std::string HexOf(std::span<const std::uint8_t> bytes) { return lib::hex::EncodeToString(bytes); }
 
 }  // namespace orsolan::tests

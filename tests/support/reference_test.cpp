@@ -20,11 +20,6 @@
 namespace orsolan::tests::reference {
 namespace {
 
-Bytes FromHex(std::string_view hex) {
-  if (hex.starts_with("0x")) hex.remove_prefix(2);
-  return BytesFromHex(hex);
-}
-
 Bytes FromText(std::string_view text) { return {text.begin(), text.end()}; }
 
 TEST(Reference, MasterAndChildOfEveryVector) {
@@ -32,7 +27,7 @@ TEST(Reference, MasterAndChildOfEveryVector) {
   ASSERT_EQ(cases.size(), 4U);
   for (const auto& c : cases) {
     const std::string seed = c.at("seed");
-    const auto master = DeriveMasterSk(FromHex(seed));
+    const auto master = DeriveMasterSk(BytesFromVectorHex(seed));
     ASSERT_TRUE(master) << seed;
     EXPECT_EQ(HexOf(*master), c.at("master_SK_hex").get<std::string>()) << seed;
     EXPECT_EQ(HexOf(DeriveChildSk(*master, c.at("child_index").get<std::uint32_t>())),
@@ -43,7 +38,7 @@ TEST(Reference, MasterAndChildOfEveryVector) {
 
 TEST(Reference, IntermediateValuesOfOneChild) {
   const auto v = LoadVectors("eip2333-draft.json").at("intermediate");
-  const Bytes master = FromHex(v.at("master_SK_hex").get<std::string>());
+  const Bytes master = BytesFromVectorHex(v.at("master_SK_hex").get<std::string>());
   const auto index = v.at("child_index").get<std::uint32_t>();
   const Bytes salt = {static_cast<std::uint8_t>(index >> 24U), static_cast<std::uint8_t>(index >> 16U),
                       static_cast<std::uint8_t>(index >> 8U), static_cast<std::uint8_t>(index)};
@@ -59,10 +54,10 @@ TEST(Reference, IntermediateValuesOfOneChild) {
     const auto& want = v.at(half.name);
     ASSERT_EQ(chunks.size(), want.size()) << half.name;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-      EXPECT_EQ(chunks[i], FromHex(want[i].get<std::string>())) << half.name << " chunk " << i;
+      EXPECT_EQ(chunks[i], BytesFromVectorHex(want[i].get<std::string>())) << half.name << " chunk " << i;
     }
   }
-  EXPECT_EQ(ParentSkToLamportPk(master, index), FromHex(v.at("compressed_lamport_PK").get<std::string>()));
+  EXPECT_EQ(ParentSkToLamportPk(master, index), BytesFromVectorHex(v.at("compressed_lamport_PK").get<std::string>()));
   EXPECT_EQ(HexOf(DeriveChildSk(master, index)), v.at("child_SK_hex").get<std::string>());
 }
 
@@ -70,7 +65,8 @@ TEST(Reference, EveryAccountVector) {
   const auto cases = LoadVectors("eip2333-draft.json").at("account_path");
   ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
-    const auto key = AccountKey(FromHex(c.at("seed").get<std::string>()), c.at("index").get<std::uint32_t>());
+    const auto key =
+        AccountKey(BytesFromVectorHex(c.at("seed").get<std::string>()), c.at("index").get<std::uint32_t>());
     ASSERT_TRUE(key) << c.at("path");
     EXPECT_EQ(HexOf(*key), c.at("key_hex").get<std::string>()) << c.at("path");
   }
@@ -84,7 +80,7 @@ TEST(Reference, SeedsShorterThan128BitsHaveNoKey) {
 
 TEST(Reference, ReductionOfValuesAroundTheOrder) {
   const std::string r = "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff0000000";
-  const auto wide = [](const std::string& low) { return FromHex(std::string(32, '0') + low); };
+  const auto wide = [](const std::string& low) { return BytesFromVectorHex(std::string(32, '0') + low); };
   EXPECT_EQ(HexOf(ModR(wide(r + "0"))), r + "0");
   EXPECT_EQ(HexOf(ModR(wide(r + "1"))), std::string(64, '0'));
   EXPECT_EQ(HexOf(ModR(wide(r + "2"))), std::string(63, '0') + "1");
@@ -96,7 +92,7 @@ TEST(Reference, PublicKeyOfEveryKnownSecret) {
   const auto cases = PublicKeyVectors();
   // The three single keys and the 44 keys of the four wallets.
   ASSERT_EQ(cases.size(), 47U);
-  for (const auto& c : cases) EXPECT_EQ(HexOf(G1Multiply(FromHex(c.sk))), c.pk) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(HexOf(G1Multiply(BytesFromVectorHex(c.sk))), c.pk) << c.name;
 }
 
 // The scalar is not reduced: a multiple of r is the point at infinity, which
@@ -119,14 +115,14 @@ TEST(Reference, MultiplesOfTheGeneratorAroundTheOrder) {
       {"r + 1", "73eda753299d7d483339d80809a1d80553bda402fffe5bfeffffffff00000002", "97" + x},
       {"2r - 1", "e7db4ea6533afa906673b0101343b00aa77b4805fffcb7fdfffffffe00000001", "b7" + x},
   };
-  for (const auto& c : cases) EXPECT_EQ(HexOf(G1Multiply(FromHex(c.scalar))), c.point) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(HexOf(G1Multiply(BytesFromVectorHex(c.scalar))), c.point) << c.name;
 }
 
 TEST(Reference, OfficialMnemonicsBothWays) {
   const auto cases = LoadVectors("bip39-official.json").at("cases");
   ASSERT_FALSE(cases.empty());
   for (const auto& c : cases) {
-    const Bytes entropy = FromHex(c.at("entropy").get<std::string>());
+    const Bytes entropy = BytesFromVectorHex(c.at("entropy").get<std::string>());
     const std::string mnemonic = c.at("mnemonic");
     EXPECT_EQ(Mnemonic(entropy), mnemonic);
     EXPECT_EQ(EntropyOfMnemonic(mnemonic), entropy) << mnemonic;
@@ -161,8 +157,8 @@ TEST(Reference, WordsThatSpellNoEntropy) {
 
 TEST(Reference, HkdfOfRfc5869Case1) {
   const Bytes ikm(22, 0x0b);
-  const Bytes salt = FromHex("000102030405060708090a0b0c");
-  const Bytes info = FromHex("f0f1f2f3f4f5f6f7f8f9");
+  const Bytes salt = BytesFromVectorHex("000102030405060708090a0b0c");
+  const Bytes info = BytesFromVectorHex("f0f1f2f3f4f5f6f7f8f9");
   const Bytes prk = HkdfExtract(salt, ikm);
   EXPECT_EQ(HexOf(prk), "077709362c2e32df0ddc3f0dc47bba6390b6c73bb50f9c3122ec844ad7c2b3e5");
   EXPECT_EQ(HexOf(*HkdfExpand(prk, info, 42)),
@@ -193,7 +189,7 @@ TEST(ReferenceSep2020, MasterAndChildOfEveryVector) {
   for (const auto& c : cases) {
     const std::string seed = c.at("seed");
     SCOPED_TRACE(seed);
-    const auto master = DeriveMasterSkSep2020(FromHex(seed));
+    const auto master = DeriveMasterSkSep2020(BytesFromVectorHex(seed));
     ASSERT_TRUE(master);
     EXPECT_EQ(HexOf(*master), c.at("master_SK_hex").get<std::string>());
     EXPECT_EQ(HexOf(DeriveChildSkSep2020(*master, c.at("child_index").get<std::uint32_t>())),
@@ -216,7 +212,7 @@ TEST(ReferenceSep2020, MnemonicToStandardSigningKeys) {
     if (std::all_of(passphrase.begin(), passphrase.end(), [](char ch) { return (ch & 0x80) == 0; })) {
       EXPECT_EQ(HexOf(Bip39Seed(w.at("mnemonic").get<std::string>(), passphrase)), w.at("seed").get<std::string>());
     }
-    const Bytes seed = FromHex(w.at("seed").get<std::string>());
+    const Bytes seed = BytesFromVectorHex(w.at("seed").get<std::string>());
     for (const auto& k : w.at("keys")) {
       const auto key = SigningKeySep2020(seed, k.at("index").get<std::uint32_t>());
       ASSERT_TRUE(key);

@@ -26,19 +26,13 @@ const nlohmann::json& Vectors() {
   return vectors;
 }
 
-// Hex of either case, with or without a 0x prefix, as the vector file has it.
-std::vector<std::uint8_t> FromHex(std::string_view hex) {
-  if (hex.starts_with("0x")) hex.remove_prefix(2);
-  return tests::BytesFromHex(hex);
-}
-
 template <std::size_t N>
 std::string ToHex(const secret::Array<N>& bytes) {
   return tests::HexOf(bytes.span());
 }
 
 SecretKey KeyFromHex(std::string_view hex) {
-  const auto bytes = FromHex(hex);
+  const auto bytes = tests::BytesFromVectorHex(hex);
   EXPECT_EQ(bytes.size(), kSecretKeySize);
   SecretKey key;
   std::copy_n(bytes.begin(), std::min(bytes.size(), kSecretKeySize), key.data());
@@ -60,7 +54,7 @@ TEST(Eip2333Vectors, MasterAndChildOfEveryCase) {
     const std::uint32_t index = c["child_index"];
     SCOPED_TRACE("seed " + seedHex + ", child index " + std::to_string(index));
 
-    const auto master = DeriveMasterSk(FromHex(seedHex));
+    const auto master = DeriveMasterSk(tests::BytesFromVectorHex(seedHex));
     ASSERT_TRUE(master.has_value()) << master.error().Text();
     EXPECT_EQ(ToHex(*master), c["master_SK_hex"].get<std::string>());
 
@@ -96,7 +90,7 @@ TEST(Eip2333Vectors, AccountPathsWalkToTheirKeys) {
   for (const auto& c : Vectors()["account_path"]) {
     const std::string path = c["path"];
     SCOPED_TRACE(path + " under " + std::string(c["seed"]));
-    const auto key = DeriveSkAlongPath(FromHex(std::string(c["seed"])), path);
+    const auto key = DeriveSkAlongPath(tests::BytesFromVectorHex(std::string(c["seed"])), path);
     ASSERT_TRUE(key.has_value()) << key.error().Text();
     EXPECT_EQ(ToHex(*key), c["key_hex"].get<std::string>());
   }
@@ -305,7 +299,7 @@ TEST(Eip2333Path, ThreadsDeriveAtOnceWithoutDisturbingEachOther) {
   // The derivation shares one thing between calls, the key states of
   // HKDF_mod_r's salt; threads that start together must all see them whole.
   const auto& c = Vectors()["account_path"][0];
-  const auto seed = FromHex(std::string(c["seed"]));
+  const auto seed = tests::BytesFromVectorHex(std::string(c["seed"]));
   const std::string path = c["path"];
   const std::string want = c["key_hex"];
   std::vector<std::string> got(8);

@@ -20,18 +20,13 @@ namespace {
 
 constexpr Revision kSep2020 = Revision::kSep2020;
 
-std::vector<std::uint8_t> FromHex(std::string_view hex) {
-  if (hex.starts_with("0x")) hex.remove_prefix(2);
-  return tests::BytesFromHex(hex);
-}
-
 template <std::size_t N>
 std::string ToHex(const secret::Array<N>& bytes) {
   return tests::HexOf(bytes.span());
 }
 
 SecretKey KeyFromHex(std::string_view hex) {
-  const auto bytes = FromHex(hex);
+  const auto bytes = tests::BytesFromVectorHex(hex);
   EXPECT_EQ(bytes.size(), kSecretKeySize);
   SecretKey key;
   std::copy_n(bytes.begin(), std::min(bytes.size(), kSecretKeySize), key.data());
@@ -55,10 +50,10 @@ TEST(Eip2333Sep2020Vectors, MasterAndChildOfEveryCase) {
     const std::uint32_t index = c["child_index"];
     SCOPED_TRACE("seed " + seedHex + ", child index " + std::to_string(index));
 
-    const auto master = DeriveMasterSk(FromHex(seedHex), kSep2020);
+    const auto master = DeriveMasterSk(tests::BytesFromVectorHex(seedHex), kSep2020);
     ASSERT_TRUE(master.has_value()) << master.error().Text();
     EXPECT_EQ(ToHex(*master), c["master_SK_hex"].get<std::string>());
-    EXPECT_EQ(ToHex(HkdfModRSep2020(FromHex(seedHex))), c["master_SK_hex"].get<std::string>());
+    EXPECT_EQ(ToHex(HkdfModRSep2020(tests::BytesFromVectorHex(seedHex))), c["master_SK_hex"].get<std::string>());
 
     EXPECT_EQ(ToHex(DeriveChildSk(*master, index, kSep2020)), c["child_SK_hex"].get<std::string>());
   }
@@ -69,7 +64,7 @@ TEST(Eip2333Sep2020Vectors, IntermediateValuesOfOneChild) {
   // master, then the 17 September 2020 HKDF_mod_r of it.
   const auto& v = Current()["intermediate"];
   const SecretKey master = KeyFromHex(std::string(v["master_SK_hex"]));
-  const auto masterFromSeed = DeriveMasterSk(FromHex(std::string(v["seed"])), kSep2020);
+  const auto masterFromSeed = DeriveMasterSk(tests::BytesFromVectorHex(std::string(v["seed"])), kSep2020);
   ASSERT_TRUE(masterFromSeed.has_value());
   EXPECT_TRUE(*masterFromSeed == master);
 
@@ -86,7 +81,7 @@ TEST(Eip2333Sep2020Vectors, TheRevisionsDifferAndTheDraftStaysTheDefault) {
   const auto& draft = Draft()["master_child"][0];
   const auto& current = Current()["master_child"][0];
   ASSERT_EQ(draft["seed"], current["seed"]);
-  const auto seed = FromHex(std::string(draft["seed"]));
+  const auto seed = tests::BytesFromVectorHex(std::string(draft["seed"]));
   ASSERT_NE(draft["master_SK_hex"], current["master_SK_hex"]);
 
   EXPECT_EQ(ToHex(*DeriveMasterSk(seed)), draft["master_SK_hex"].get<std::string>());
@@ -125,7 +120,7 @@ TEST(Eip2334Paths, SigningAndWithdrawalKeys) {
   ASSERT_EQ(vectors.at("wallets").size(), 4U);
   for (const auto& w : vectors.at("wallets")) {
     SCOPED_TRACE(w.at("name").get<std::string>());
-    const auto seed = FromHex(w.at("seed").get<std::string>());
+    const auto seed = tests::BytesFromVectorHex(w.at("seed").get<std::string>());
     const auto parent = DeriveSkAlongPath(seed, "m/12381/3600", kSep2020);
     ASSERT_TRUE(parent.has_value());
     ASSERT_FALSE(w.at("keys").empty());
@@ -154,7 +149,7 @@ TEST(Eip2334Paths, SigningAndWithdrawalKeys) {
 TEST(Eip2334Paths, BelowTheParentInTheDraftToo) {
   // The same helpers serve the draft: a draft account key is m/12381/3600/0/0/i.
   const auto& c = Draft()["account_path"][0];
-  const auto seed = FromHex(std::string(c["seed"]));
+  const auto seed = tests::BytesFromVectorHex(std::string(c["seed"]));
   const auto parent = DeriveSkAlongPath(seed, "m/12381/3600");
   ASSERT_TRUE(parent.has_value());
   const std::array<std::uint32_t, 3> rest = {0, 0, c["index"].get<std::uint32_t>()};
