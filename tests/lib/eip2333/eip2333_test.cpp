@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/lib/eip2333/fixture.hpp"
+#include "tests/support/cpu_time.hpp"
 #include "tests/support/hex.hpp"
 #include "tests/support/vectors.hpp"
-#include "tests/support/cpu_time.hpp"
 
 namespace orsolan::lib::eip2333 {
 namespace {
@@ -21,23 +22,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const nlohmann::json& Vectors() {
-  static const nlohmann::json vectors = tests::LoadVectors("eip2333-draft.json");
-  return vectors;
-}
+using testing::KeyFromHex;
+using testing::ToHex;
 
-template <std::size_t N>
-std::string ToHex(const secret::Array<N>& bytes) {
-  return tests::HexOf(bytes.span());
-}
-
-SecretKey KeyFromHex(std::string_view hex) {
-  const auto bytes = tests::BytesFromVectorHex(hex);
-  EXPECT_EQ(bytes.size(), kSecretKeySize);
-  SecretKey key;
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kSecretKeySize), key.data());
-  return key;
-}
+const nlohmann::json& Vectors() { return testing::DraftVectors(); }
 
 std::vector<std::uint8_t> Seed(std::size_t size) {
   std::vector<std::uint8_t> seed(size);

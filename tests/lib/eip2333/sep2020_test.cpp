@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/eip2333/eip2333.hpp"
+#include "tests/lib/eip2333/fixture.hpp"
 #include "tests/support/hex.hpp"
 #include "tests/support/vectors.hpp"
 
@@ -20,28 +21,12 @@ namespace {
 
 constexpr Revision kSep2020 = Revision::kSep2020;
 
-template <std::size_t N>
-std::string ToHex(const secret::Array<N>& bytes) {
-  return tests::HexOf(bytes.span());
-}
+using testing::KeyFromHex;
+using testing::ToHex;
 
-SecretKey KeyFromHex(std::string_view hex) {
-  const auto bytes = tests::BytesFromVectorHex(hex);
-  EXPECT_EQ(bytes.size(), kSecretKeySize);
-  SecretKey key;
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kSecretKeySize), key.data());
-  return key;
-}
+const nlohmann::json& Current() { return testing::CurrentVectors(); }
 
-const nlohmann::json& Current() {
-  static const nlohmann::json vectors = tests::LoadVectors("eip2333-current.json");
-  return vectors;
-}
-
-const nlohmann::json& Draft() {
-  static const nlohmann::json vectors = tests::LoadVectors("eip2333-draft.json");
-  return vectors;
-}
+const nlohmann::json& Draft() { return testing::DraftVectors(); }
 
 TEST(Eip2333Sep2020Vectors, MasterAndChildOfEveryCase) {
   ASSERT_EQ(Current()["master_child"].size(), 4U);
