@@ -40,12 +40,44 @@ std::vector<Command*> runnable(Command& root) {
   return commands;
 }
 
-// "\fB\-\-name\fR \fItype\fR", bold name, italic type.
+// "\fB\-\-name\fR \fIvalue\fR", bold name, italic value: the value's
+// manual name, as in the synopsis.
 std::string flagWithValue(const Flag& f) {
   std::string out = "\\fB\\-\\-" + Escape(f.name) + "\\fR";
-  const std::string_view type = lib::command::ValueWord(f);
-  if (!type.empty()) out.append(" \\fI").append(Escape(type)).append("\\fR");
+  const std::string_view value = lib::command::ManualValueWord(f);
+  if (!value.empty()) out.append(" \\fI").append(Escape(value)).append("\\fR");
   return out;
+}
+
+// The words of a command's Use after its name, less "[flags]": the library's
+// stand-in for the flags, which the synopsis lists one by one.
+std::vector<std::string_view> positionalWords(std::string_view use) {
+  std::vector<std::string_view> words;
+  bool name = true;
+  while (!use.empty()) {
+    const std::size_t end = use.find(' ');
+    const std::string_view word = use.substr(0, end);
+    use = end == std::string_view::npos ? std::string_view() : use.substr(end + 1);
+    if (word.empty()) continue;
+    if (!name && word != "[flags]") words.push_back(word);
+    name = false;
+  }
+  return words;
+}
+
+// A positional word ("FILE...", "[NAME]") as a synopsis line: the
+// placeholder in italic, the brackets and ellipsis around it in roman.
+std::string positionalLine(std::string_view word) {
+  const std::size_t begin = std::min(word.find_first_not_of('['), word.size());
+  const std::size_t last = word.find_last_not_of("].");
+  const std::size_t end = last == std::string_view::npos ? 0 : last + 1;
+  if (end <= begin) return Escape(word) + "\n";  // syntax alone, no placeholder
+  const std::string before = Escape(word.substr(0, begin));
+  const std::string placeholder = Escape(word.substr(begin, end - begin));
+  const std::string after = Escape(word.substr(end));
+  if (!before.empty()) return ".RI \"" + before + "\" \"" + placeholder + "\" \"" + after + "\"\n";
+  if (!after.empty()) return ".IR \"" + placeholder + "\" \"" + after + "\"\n";
+  return ".I \"" + placeholder + "\"\n";
 }
 
 }  // namespace
@@ -129,16 +161,17 @@ std::string Synopsis(Command& root) {
     for (const Flag* f : flags) {
       if (!f->required) continue;
       out.append(".B \"\\-\\-").append(Escape(f->name)).append("\"\n");
-      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty())
-        out.append(".I ").append(Escape(type)).append("\n");
+      if (const std::string_view value = lib::command::ManualValueWord(*f); !value.empty())
+        out.append(".I \"").append(Escape(value)).append("\"\n");
     }
     for (const Flag* f : flags) {
       if (f->required) continue;
       out.append(".OP \"\\-\\-").append(Escape(f->name)).append("\"");
-      if (const std::string_view type = lib::command::ValueWord(*f); !type.empty())
-        out.append(" ").append(Escape(type));
+      if (const std::string_view value = lib::command::ManualValueWord(*f); !value.empty())
+        out.append(" \"").append(Escape(value)).append("\"");
       out.append("\n");
     }
+    for (const std::string_view word : positionalWords(cmd->Use())) out.append(positionalLine(word));
     out.append(".YS\n");
   }
   return out;

@@ -37,14 +37,16 @@ using lib::error::Result;
 
 // One synopsis entry (.SY ... .YS) for each runnable command under root (root
 // included), in the order of CommandsSection: the command's path, its
-// required flags, then its optional ones in brackets.
+// required flags, then its optional ones in brackets, each with its value's
+// manual name (lib::command::ManualValueWord), then the words of its Use
+// after its name ("FILE..."), less the "[flags]" that stands for the flags.
 [[nodiscard]] std::string Synopsis(lib::command::Command& root);
 
 // A subsection for each runnable command under root (root included), depth
 // first with children in name order: the command's path as its title, its
 // short and long texts, then each flag that applies to it as a tagged
-// paragraph (letter, name, value type, usage, and a default that is not the
-// zero value).
+// paragraph (letter, name, the value's manual name as in Synopsis, usage,
+// and a default that is not the zero value).
 [[nodiscard]] std::string CommandsSection(lib::command::Command& root);
 
 }  // namespace orsolan::man

@@ -21,6 +21,10 @@ struct Flag {
   // The word help shows for the value when not the kind's name: a flag that
   // takes one fixed text, say, shows that text.
   std::string valueName;
+  // The value's name in manual pages, as they name values ("FILE", "HEX|-",
+  // "scrypt|pbkdf2"); empty: the word help shows (ValueWord). Help never
+  // shows it, so text that scripts read stays as it is.
+  std::string manualValueName;
 
   // Parsed state of the current invocation.
   std::string stringValue;  // the current value in text form, whatever the kind ("16" for 0x10)
@@ -40,9 +44,13 @@ struct Flag {
 // "string", "int", and nothing for an on/off flag, which takes no value word.
 [[nodiscard]] std::string_view ValueTypeName(FlagKind kind);
 
-// The word that stands for this flag's value in help text and manual pages:
-// its valueName when it has one, else ValueTypeName of its kind.
+// The word that stands for this flag's value in help text: its valueName
+// when it has one, else ValueTypeName of its kind.
 [[nodiscard]] std::string_view ValueWord(const Flag& f);
+
+// The word that stands for this flag's value in manual pages: its
+// manualValueName when it has one, else ValueWord.
+[[nodiscard]] std::string_view ManualValueWord(const Flag& f);
 
 // Whether the default is its kind's zero value ("", 0, off); help shows
 // only defaults that are not.

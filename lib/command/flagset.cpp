@@ -101,6 +101,10 @@ std::string_view ValueTypeName(FlagKind kind) { return kind == FlagKind::Bool ? 
 
 std::string_view ValueWord(const Flag& f) { return f.valueName.empty() ? ValueTypeName(f.kind) : f.valueName; }
 
+std::string_view ManualValueWord(const Flag& f) {
+  return f.manualValueName.empty() ? ValueWord(f) : std::string_view(f.manualValueName);
+}
+
 bool IsZeroDefault(const Flag& f) {
   switch (f.kind) {
     case FlagKind::String: return f.defaultText.empty();

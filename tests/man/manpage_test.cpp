@@ -164,11 +164,12 @@ TEST(BuiltPage, RendersWithoutWarnings) {
     ASSERT_NE(r.exitStatus, 127) << renderer.command[0] << " is not installed: " << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitStatus, 0);
-    for (const char* text : {"orsolan-cli - make wallet seeds and derive validator account keys",
-                             "orsolan-cli portfolio account create --index int --seed string",
-                             "orsolan-cli portfolio seed generate [--mnemonic] [--output string]",
-                             "orsolan-cli portfolio keystore verify [--password-file string]", "EXIT STATUS",
-                             "COMPATIBILITY", "1.  Derivation revision.", "2.  Path.", "3.  Seed.", "SECURITY"}) {
+    for (const char* text :
+         {"orsolan-cli - make wallet seeds and derive validator account keys",
+          "orsolan-cli portfolio account create --index INDEX --seed HEX|-",
+          "orsolan-cli portfolio seed generate [--mnemonic] [--output FILE]",
+          "orsolan-cli portfolio keystore verify [--password-file FILE|-] FILE...", "[--kdf scrypt|pbkdf2]",
+          "EXIT STATUS", "COMPATIBILITY", "1.  Derivation revision.", "2.  Path.", "3.  Seed.", "SECURITY"}) {
       EXPECT_NE(r.out.find(text), std::string::npos) << "missing: " << text << "\n" << r.out;
     }
   }

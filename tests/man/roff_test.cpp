@@ -141,9 +141,9 @@ TEST_F(TreeRendering, SynopsisListsRequiredFlagsThenOptionalOnes) {
   EXPECT_EQ(Synopsis(root),
             ".SY \"tool group alpha\"\n"
             ".B \"\\-\\-key\"\n"
-            ".I string\n"
-            ".OP \"\\-\\-count\" int\n"
-            ".OP \"\\-\\-label\" string\n"
+            ".I \"string\"\n"
+            ".OP \"\\-\\-count\" \"int\"\n"
+            ".OP \"\\-\\-label\" \"string\"\n"
             ".OP \"\\-\\-verbose\"\n"
             ".YS\n"
             ".SY \"tool group zeta\"\n"
@@ -179,6 +179,60 @@ TEST_F(TreeRendering, CommandsSectionDescribesEveryRunnableCommand) {
             ".TP\n"
             "\\fB\\-v\\fR, \\fB\\-\\-verbose\\fR\n"
             "Say more\n");
+}
+
+// A manual name shows in the synopsis and the flag list alike and never in
+// help; a flag without one keeps help's word there, a valueName included.
+TEST_F(TreeRendering, ManualValueNamesShowInThePageAndNotInHelp) {
+  lib::command::Flag* key = alpha.PersistentFlags().Lookup("key");
+  lib::command::Flag* label = alpha.PersistentFlags().Lookup("label");
+  ASSERT_NE(key, nullptr);
+  ASSERT_NE(label, nullptr);
+  key->manualValueName = "KEY|-";
+  label->valueName = "TEXT";
+
+  const std::string synopsis = Synopsis(root);
+  EXPECT_EQ(synopsis.substr(0, synopsis.find(".YS\n")),
+            ".SY \"tool group alpha\"\n"
+            ".B \"\\-\\-key\"\n"
+            ".I \"KEY|\\-\"\n"
+            ".OP \"\\-\\-count\" \"int\"\n"
+            ".OP \"\\-\\-label\" \"TEXT\"\n"
+            ".OP \"\\-\\-verbose\"\n");
+  const std::string commands = CommandsSection(root);
+  for (const char* line : {"\n\\fB\\-k\\fR, \\fB\\-\\-key\\fR \\fIKEY|\\-\\fR\n", "\n\\fB\\-\\-count\\fR \\fIint\\fR\n",
+                           "\n\\fB\\-\\-label\\fR \\fITEXT\\fR\n"}) {
+    EXPECT_NE(commands.find(line), std::string::npos) << line << "\n" << commands;
+  }
+  const std::string help = alpha.HelpText();
+  EXPECT_NE(help.find("  -k, --key string "), std::string::npos) << help;
+  EXPECT_NE(help.find("      --label TEXT "), std::string::npos) << help;
+  EXPECT_EQ(help.find("KEY"), std::string::npos) << help;
+}
+
+// The words of Use after the command's name end its synopsis line: the
+// placeholder in italic, brackets and ellipsis in roman; "[flags]" stands
+// for the flags, which are listed already.
+TEST(SynopsisPositionalWords, TakenFromUse) {
+  const std::vector<TextCase> cases = {
+      {"name alone", "verify", ""},
+      {"one or more", "verify FILE...", ".IR \"FILE\" \"\\&...\"\n"},
+      {"optional", "list [DIR]", ".RI \"[\" \"DIR\" \"]\"\n"},
+      {"optional, one or more", "list [DIR...]", ".RI \"[\" \"DIR\" \"\\&...]\"\n"},
+      {"two in order", "copy SRC DST", ".I \"SRC\"\n.I \"DST\"\n"},
+      {"the flags stand-in is left out", "put [flags] NAME", ".I \"NAME\"\n"},
+      {"extra spaces", "put  NAME ", ".I \"NAME\"\n"},
+      {"syntax alone is plain text", "more ...", "\\&...\n"},
+      {"placeholder is escaped", "get KEY-ID", ".I \"KEY\\-ID\"\n"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command cmd{{.use = c.in,
+                 .shortText = "",
+                 .longText = "",
+                 .run = [](Command&, const std::vector<std::string>&) -> lib::error::Status { return {}; }}};
+    EXPECT_EQ(Synopsis(cmd), ".SY \"" + std::string(cmd.Name()) + "\"\n" + c.out + ".YS\n");
+  }
 }
 
 TEST_F(TreeRendering, RunnableRootComesFirst) {

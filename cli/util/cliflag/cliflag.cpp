@@ -62,4 +62,11 @@ Status AddPersistentBoolFlag(Command& c, std::string_view flag, bool value, std:
   return markRequiredIf(c, flag, isRequired);
 }
 
+Status SetManualValueName(Command& c, std::string_view flag, std::string_view name) {
+  lib::command::Flag* registered = c.PersistentFlags().Lookup(flag);
+  if (registered == nullptr) return lib::error::Fail("flag --" + std::string(flag) + " is not registered");
+  registered->manualValueName = std::string(name);
+  return {};
+}
+
 }  // namespace orsolan::cli::util::cliflag

@@ -26,4 +26,10 @@ using lib::error::Status;
 [[nodiscard]] Status AddPersistentBoolFlag(Command& c, std::string_view flag, bool value,
                                            std::string_view description, bool isRequired);
 
+// Names the value of c's persistent flag `flag` in the manual page (as
+// "FILE" or "HEX|-"; lib::command::Flag::manualValueName), next to its
+// registration; help keeps showing the kind's word. A flag c has not
+// registered is an error.
+[[nodiscard]] Status SetManualValueName(Command& c, std::string_view flag, std::string_view name);
+
 }  // namespace orsolan::cli::util::cliflag

@@ -11,7 +11,11 @@ constexpr std::string_view kCountFlag = "count";
 }  // namespace
 
 Status AddCountFlag(Command& c) {
-  return cliflag::AddPersistentIntFlag(c, kCountFlag, 1, "number of accounts, from the index on", false);
+  if (auto added = cliflag::AddPersistentIntFlag(c, kCountFlag, 1, "number of accounts, from the index on", false);
+      !added) {
+    return added;
+  }
+  return cliflag::SetManualValueName(c, kCountFlag, "COUNT");
 }
 
 bool CountGiven(Command& c) {

@@ -33,6 +33,8 @@ lib::error::Status AddWordsFlags(lib::command::Command& c, std::string_view seed
   if (auto added = cliflag::AddPersistentStringFlag(c, kPassphraseFileFlag, "", kPassphraseFileUsage, false); !added) {
     return added;
   }
+  // Not "FILE|-": standard input carries the words (ReadStandardSeed).
+  if (auto named = cliflag::SetManualValueName(c, kPassphraseFileFlag, "FILE"); !named) return named;
   return c.PersistentFlags().MarkRequiredUnless(seedFlag, kWordsFlag);
 }
 

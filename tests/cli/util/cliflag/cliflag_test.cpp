@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace orsolan::cli::util::cliflag {
 namespace {
 
@@ -62,6 +64,29 @@ TEST(CliFlag, ASecretFlagIsTextWithoutADefault) {
   EXPECT_TRUE(AddPersistentStringFlag(c, "words", "", "a", false));
   // Any other flag may have a default.
   EXPECT_TRUE(AddPersistentStringFlag(c, "name", "main", "a", false));
+}
+
+// The manual name is a property of the page alone: help's word stays, and a
+// name for a flag the command did not register (a typo, or a flag it only
+// inherits) is an error rather than lost.
+TEST(CliFlag, ManualValueNameIsSetOnARegisteredFlagOnly) {
+  Command parent({.use = "group", .shortText = "s", .longText = "", .run = {}});
+  Command c({.use = "leaf", .shortText = "s", .longText = "", .run = {}});
+  parent.AddCommand(c);
+  ASSERT_TRUE(AddPersistentStringFlag(parent, "out-dir", "", "folder", false));
+  ASSERT_TRUE(AddPersistentStringFlag(c, "output", "", "file", false));
+  ASSERT_TRUE(SetManualValueName(c, "output", "FILE"));
+  const lib::command::Flag* output = c.PersistentFlags().Lookup("output");
+  EXPECT_EQ(output->manualValueName, "FILE");
+  EXPECT_EQ(lib::command::ValueWord(*output), "string");
+
+  for (const char* name : {"outptu", "out-dir"}) {
+    SCOPED_TRACE(name);
+    const auto refused = SetManualValueName(c, name, "DIR");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().Text(), "flag --" + std::string(name) + " is not registered");
+  }
+  EXPECT_EQ(parent.PersistentFlags().Lookup("out-dir")->manualValueName, "");
 }
 
 }  // namespace

@@ -11,11 +11,16 @@ constexpr std::string_view kOutputFlag = "output";
 }  // namespace
 
 Status AddIndexFlag(Command& c) {
-  return util::cliflag::AddPersistentIntFlag(c, kIndexFlag, 0, "account index", true);
+  if (auto added = util::cliflag::AddPersistentIntFlag(c, kIndexFlag, 0, "account index", true); !added) return added;
+  return util::cliflag::SetManualValueName(c, kIndexFlag, "INDEX");
 }
 
+// Hexadecimal, or "-" for a line of standard input (handler::Account::withSeed).
 Status AddSeedFlag(Command& c) {
-  return util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "orsolan seed", true);
+  if (auto added = util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "orsolan seed", true); !added) {
+    return added;
+  }
+  return util::cliflag::SetManualValueName(c, kSeedFlag, "HEX|-");
 }
 
 Result<std::int64_t> GetIndexFlagValue(Command& c) { return c.Flags().GetInt(kIndexFlag); }
@@ -23,8 +28,12 @@ Result<std::int64_t> GetIndexFlagValue(Command& c) { return c.Flags().GetInt(kIn
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
 
 Status AddOutputFlag(Command& c) {
-  return util::cliflag::AddPersistentStringFlag(
-      c, kOutputFlag, "", "write the result to this new file (mode 0600) instead of standard output", false);
+  if (auto added = util::cliflag::AddPersistentStringFlag(
+          c, kOutputFlag, "", "write the result to this new file (mode 0600) instead of standard output", false);
+      !added) {
+    return added;
+  }
+  return util::cliflag::SetManualValueName(c, kOutputFlag, "FILE");
 }
 
 Result<std::string> GetOutputFlagValue(Command& c) { return c.Flags().GetString(kOutputFlag); }

@@ -16,8 +16,13 @@ Status AddMnemonicFlag(Command& c) {
   return util::cliflag::AddPersistentBoolFlag(c, kMnemonicFlag, false, "Generate mnemonic phrase", false);
 }
 
+// Hexadecimal, or "-" for a line of standard input with --mnemonic
+// (handler::Seed::Generate).
 Status AddSeedFlag(Command& c) {
-  return util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "Seed to mnemonic phrase", false);
+  if (auto added = util::cliflag::AddPersistentStringFlag(c, kSeedFlag, "", "Seed to mnemonic phrase", false); !added) {
+    return added;
+  }
+  return util::cliflag::SetManualValueName(c, kSeedFlag, "HEX|-");
 }
 
 Result<bool> GetMnemonicFlagValue(Command& c) { return c.Flags().GetBool(kMnemonicFlag); }
@@ -25,8 +30,12 @@ Result<bool> GetMnemonicFlagValue(Command& c) { return c.Flags().GetBool(kMnemon
 Result<std::string> GetSeedFlagValue(Command& c) { return c.Flags().GetString(kSeedFlag); }
 
 Status AddOutputFlag(Command& c) {
-  return util::cliflag::AddPersistentStringFlag(
-      c, kOutputFlag, "", "write the result to this new file (mode 0600) instead of standard output", false);
+  if (auto added = util::cliflag::AddPersistentStringFlag(
+          c, kOutputFlag, "", "write the result to this new file (mode 0600) instead of standard output", false);
+      !added) {
+    return added;
+  }
+  return util::cliflag::SetManualValueName(c, kOutputFlag, "FILE");
 }
 
 Result<std::string> GetOutputFlagValue(Command& c) { return c.Flags().GetString(kOutputFlag); }
