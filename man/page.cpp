@@ -33,7 +33,7 @@ writes an account's public key instead, the BLS12-381 G1 point of that secret
 key in the 48-byte compressed form Ethereum uses, as 96 lower-case
 hexadecimal digits.
 With
-.BI \-\-count " count"
+.BI \-\-count " COUNT"
 both write the keys of that many accounts from the index on, one line per
 account in index order, each as soon as it is ready; a count below 1 or a last
 index above 2147483647 is refused before anything is read or derived.
@@ -135,9 +135,9 @@ Without
 .B \-\-out\-dir
 the one keystore is written to standard output as JSON.
 With
-.BI \-\-out\-dir " dir"
+.BI \-\-out\-dir " DIR"
 each goes to
-.IR dir /keystore\-m_12381_3600_0_0_ index .json,
+.IR DIR /keystore\-m_12381_3600_0_0_ index .json,
 and standard output gets one line per file in index order: the public key (96
 hexadecimal digits), a space and the file's path.
 The folder is made with mode 0700 if it is missing; every name is checked
@@ -150,7 +150,7 @@ the available memory (256 MiB per scrypt); with more than one keystore and
 standard error a terminal, a progress line is shown there.
 .PP
 The password is never a flag's value:
-.BI \-\-password\-file " file"
+.BI \-\-password\-file " FILE"
 takes the first line of the file (by the rules of
 .BR "\-\-seed \-" ;
 .B \-
@@ -185,7 +185,7 @@ the bounds are refused before any work: dklen 32, scrypt n a power of two, r
 at most 32, p at most 16 and at most 1 GiB of memory, PBKDF2 c at most
 4194304.
 .PP
-.BI \-\-output " file"
+.BI \-\-output " FILE"
 on
 .B portfolio seed generate
 and
