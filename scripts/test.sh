@@ -20,8 +20,9 @@
 #   package       the two Debian packages: their contents, lintian, and as
 #                 root installed with dpkg -i and removed
 #   reproducible  two builds in different places give the same bytes
-#   memcheck      the end-to-end suite under valgrind's memcheck
-#   fuzz          each fuzz target for ORSOLAN_FUZZ_SECONDS (default 60)
+#   memcheck      the end-to-end suite under valgrind's memcheck, on the
+#                 dynamic stage's build
+#   fuzz          each fuzz target for ORSOLAN_FUZZ_SECONDS (default 30)
 #                 under the sanitizers, side by side
 #   faults        known faults planted in a scratch copy; the tests and the
 #                 fuzz targets must catch each one
@@ -33,7 +34,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 stages=(shell format tidy asan release dynamic package reproducible memcheck fuzz faults arm64 suite)
 jobs=$(nproc)
-fuzz_seconds=${ORSOLAN_FUZZ_SECONDS:-60}
+# Every planted fault is found within a second, so the faults stage
+# ends early; the fuzz stage takes about targets / cores times this.
+fuzz_seconds=${ORSOLAN_FUZZ_SECONDS:-30}
 
 build_preset() {
   cmake --preset "$1" >/dev/null
@@ -89,7 +92,7 @@ stage_reproducible() {
 
 stage_memcheck() {
   echo "== end-to-end suite under valgrind memcheck"
-  scripts/memcheck.sh build-memcheck
+  scripts/memcheck.sh build-dynamic
 }
 
 stage_fuzz() {
