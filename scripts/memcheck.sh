@@ -2,19 +2,17 @@
 # Runs the end-to-end suite with every program it starts run under
 # valgrind's memcheck (leak check included), and fails on any report: an
 # invalid read or write, a use of uninitialised memory, or a leak. The
-# programs are those of the dynamic preset's release build (memcheck cannot
-# watch the allocator of a static binary), so the test command builds them
-# once for its dynamic and memcheck stages; reports name functions, not
-# lines.
+# programs are built dynamically for it (memcheck cannot watch the allocator
+# of a static binary), with debugging information for readable reports.
 #
-#   scripts/memcheck.sh [build directory, default build-dynamic]
+#   scripts/memcheck.sh [build directory, default build-memcheck]
 #
 # Every test case runs as a job of its own, nproc at a time, the jobs of all
 # the binaries in one queue, so that a slow case never holds back the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build-dynamic}
-cmake --preset dynamic -B "$dir" >/dev/null
+dir=${1:-build-memcheck}
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORSOLAN_STATIC=OFF -DORSOLAN_WERROR=ON >/dev/null
 cmake --build "$dir" --target e2e_tests -j "$(nproc)" >/dev/null
 
 logs="$dir/memcheck"

@@ -20,8 +20,7 @@
 #   package       the two Debian packages: their contents, lintian, and as
 #                 root installed with dpkg -i and removed
 #   reproducible  two builds in different places give the same bytes
-#   memcheck      the end-to-end suite under valgrind's memcheck, on the
-#                 dynamic stage's build
+#   memcheck      the end-to-end suite under valgrind's memcheck
 #   fuzz          each fuzz target for ORSOLAN_FUZZ_SECONDS (default 30)
 #                 under the sanitizers, side by side
 #   faults        known faults planted in a scratch copy; the tests and the
@@ -92,7 +91,7 @@ stage_reproducible() {
 
 stage_memcheck() {
   echo "== end-to-end suite under valgrind memcheck"
-  scripts/memcheck.sh build-dynamic
+  scripts/memcheck.sh build-memcheck
 }
 
 stage_fuzz() {
