@@ -23,8 +23,9 @@
 namespace orsolan::lib::keystore {
 
 // The kernel and its region as libsodium's own scrypt function uses them.
-// They are outside its installed headers but exported by every build of it;
-// the known-answer tests of the keystore would catch a change of their form.
+// They are outside its installed headers but exported by its library (the
+// SSE2 kernel on x86 only); the keystore's known-answer tests would catch a
+// change of their form.
 extern "C" {
 struct SodiumRegion {
   void* base;
