@@ -158,7 +158,10 @@ error::Result<std::uint32_t> ParsePathIndex(std::string_view component) {
 error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, std::string_view path,
                                            Revision revision) {
   if (path.empty()) return Fail("no path");
-  if (seed.size() < MinSeedSize(revision)) return Fail(ShortSeedText(revision));
+  // The master key before the walk, so that its check of the seed's length
+  // comes before any component's.
+  auto master = DeriveMasterSk(seed, revision);
+  if (!master) return Fail(master.error());
 
   SecretKey sk;
   std::size_t i = 0;
@@ -173,11 +176,7 @@ error::Result<SecretKey> DeriveSkAlongPath(std::span<const std::uint8_t> seed, s
     if (component.empty()) return Fail("no entry" + at());
     if (component == "m") {
       if (i != 0) return Fail("invalid master" + at());
-      // The seed's length was checked before the first component, so this
-      // cannot fail.
-      auto master = DeriveMasterSk(seed, revision);
-      if (!master) return Fail(master.error());
-      sk = std::move(*master);
+      sk = std::move(*master);  // "m" stands only first
     } else {
       if (i == 0) return Fail("not master" + at());
       const auto index = ParsePathIndex(component);
